@@ -1,0 +1,102 @@
+#pragma once
+// The run-time library: strings, formatting, files, the pseudo-random
+// generator and the exception hierarchy.
+
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vcl {
+
+// 8-bit text; lengths and comparisons count bytes.
+using String = std::string;
+
+// Folds only the ASCII letters a-z (A-Z for LowerCase); every other byte stays.
+String UpperCase(std::string_view s);
+String LowerCase(std::string_view s);
+// Equal ignoring the case of ASCII letters.
+bool SameText(std::string_view a, std::string_view b);
+// Letters, digits and underscores, not starting with a digit.
+bool IsValidIdent(std::string_view s);
+
+// One argument of Format: a string, an integer or a floating-point number.
+using TVarRec = std::variant<String, long long, double>;
+
+// printf-style formatting with the class library's directives:
+// %s, %d, %u, %x, %f, %g, %e, %%, with optional width, precision and '-'.
+// A directive that does not fit its argument raises EConvertError.
+String Format(std::string_view format, std::initializer_list<TVarRec> args);
+void FmtStr(String& Result, std::string_view format, std::initializer_list<TVarRec> args);
+String IntToStr(long long value);
+long long StrToInt(std::string_view s);  // raises EConvertError
+
+// True for an existing file that is not a folder (links are followed).
+bool FileExists(const String& path);
+bool DirectoryExists(const String& path);
+String ExtractFileName(const String& path);
+String ExtractFilePath(const String& path);  // with the trailing separator
+String ExtractFileExt(const String& path);   // with the dot, or empty
+constexpr char PathDelim = '/';
+
+// The process-wide pseudo-random generator. The library never seeds it, so a
+// program draws the same sequence each run unless it calls Randomize or sets
+// RandSeed.
+extern std::uint32_t RandSeed;
+void Randomize();
+// A number in 0 .. range-1 (0 when range <= 0), uniform over the range.
+int RandInt(int range);
+
+// ---- exceptions ----
+
+class Exception : public std::exception {
+public:
+    explicit Exception(String message) : FMessage(std::move(message)) {}
+    const String& Message() const { return FMessage; }
+    void SetMessage(String m) { FMessage = std::move(m); }
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    virtual const char* ClassName() const { return "Exception"; }
+
+private:
+    String FMessage;
+};
+
+#define VCL_EXCEPTION(Name, Base)                                    \
+    class Name : public Base {                                       \
+    public:                                                          \
+        using Base::Base;                                            \
+        const char* ClassName() const override { return #Name; }     \
+    }
+
+VCL_EXCEPTION(EConvertError, Exception);
+VCL_EXCEPTION(EInvalidCast, Exception);
+VCL_EXCEPTION(EInvalidOperation, Exception);
+VCL_EXCEPTION(EInOutError, Exception);
+VCL_EXCEPTION(EComponentError, Exception);
+VCL_EXCEPTION(EListError, Exception);
+VCL_EXCEPTION(ERangeError, Exception);
+VCL_EXCEPTION(EOutOfResources, Exception);
+VCL_EXCEPTION(EDatabaseError, Exception);
+VCL_EXCEPTION(EPrinter, Exception);
+
+// A form file that cannot be read: where, and what was expected there.
+class EFormFileError : public Exception {
+public:
+    EFormFileError(String file, int line, int column, String what);
+    const String& FileName() const { return FFile; }
+    int Line() const { return FLine; }
+    int Column() const { return FColumn; }
+    // The bare reason, without the position prefix of Message().
+    const String& Reason() const { return FReason; }
+    const char* ClassName() const override { return "EFormFileError"; }
+
+private:
+    String FFile;
+    int FLine;
+    int FColumn;
+    String FReason;
+};
+
+}  // namespace vcl

@@ -1,0 +1,65 @@
+#include "TestSession.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#if __has_include("vcl/Forms.h")
+#include "vcl/Forms.h"
+#define ZEL_HAVE_FORMS 1
+#endif
+
+namespace zeltest {
+
+void PrepareSession() {
+    // Without a display the tests run offscreen; a test run under xvfb-run
+    // keeps the X11 platform.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!std::getenv("XDG_RUNTIME_DIR") || access(std::getenv("XDG_RUNTIME_DIR"), W_OK) != 0) {
+        std::string dir = "/tmp/zeltest-runtime-" + std::to_string(getuid());
+        mkdir(dir.c_str(), 0700);
+        chmod(dir.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+}
+
+void StartSession(int& argc, char** argv) {
+#ifdef ZEL_HAVE_FORMS
+    vcl::Application->Initialize(argc, argv);
+#else
+    (void)argc;
+    (void)argv;
+#endif
+}
+
+void EndSession() {}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zeltest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+}  // namespace zeltest

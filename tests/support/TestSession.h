@@ -1,0 +1,31 @@
+#pragma once
+// The session every test binary runs in: headless unless a display is asked
+// for, a private XDG runtime folder, the application object started.
+#include <string>
+
+namespace zeltest {
+
+// Before anything touches Qt: picks the platform and the private folders.
+void PrepareSession();
+// Starts the application object (the windowing system).
+void StartSession(int& argc, char** argv);
+void EndSession();
+
+// A fresh temporary folder, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return FPath; }
+    std::string file(const std::string& name) const { return FPath + "/" + name; }
+
+private:
+    std::string FPath;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+}  // namespace zeltest
