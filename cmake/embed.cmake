@@ -1,0 +1,18 @@
+# Turns files into a C++ source that registers each one as a resource by its
+# file name: cmake -DOUT=x.cpp -DFUNC=Name -DFILES="a;b" -P embed.cmake
+set(body "")
+set(calls "")
+set(i 0)
+foreach(f ${FILES})
+  get_filename_component(name ${f} NAME)
+  file(READ ${f} hex HEX)
+  string(LENGTH "${hex}" n)
+  math(EXPR size "${n} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" hex "${hex}")
+  string(APPEND body "static const unsigned char r${i}[] = {${hex}0};\n")
+  string(APPEND calls "    vcl::RegisterResource(\"${name}\", std::string_view(reinterpret_cast<const char*>(r${i}), ${size}));\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+file(WRITE ${OUT}.tmp "// Generated at build time: the package's embedded resources.\n#include \"vcl/Classes.h\"\n\n${body}\nvoid ${FUNC}() {\n    static bool done = false;\n    if (done) return;\n    done = true;\n${calls}}\n")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
