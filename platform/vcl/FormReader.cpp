@@ -458,8 +458,15 @@ private:
         try {
             switch (t.Kind) {
             case tkInteger: {
-                if (v.kind != Value::Int) wrong(v, prop, "an integer");
                 long long x = v.i;
+                if (v.kind == Value::Ident && !t.IntIdents.empty()) {
+                    auto it = std::find_if(t.IntIdents.begin(), t.IntIdents.end(),
+                                           [&](const auto& e) { return SameText(e.first, v.s); });
+                    if (it == t.IntIdents.end()) wrong(v, prop, "a number or a name of " + t.Name);
+                    x = it->second;
+                } else if (v.kind != Value::Int) {
+                    wrong(v, prop, "an integer");
+                }
                 // Hex literals may spell a 32-bit value with its top bit set ($80000000).
                 if (t.MinValue < 0 && t.MaxValue == 0x7fffffff && x > t.MaxValue && x <= 0xffffffffll)
                     x = static_cast<int>(static_cast<unsigned>(x));

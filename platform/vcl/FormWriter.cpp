@@ -78,7 +78,13 @@ private:
             String value;
             const TTypeInfo& t = *p.PropType;
             switch (t.Kind) {
-            case tkInteger: value = std::to_string(p.GetOrd(obj)); break;
+            case tkInteger: {
+                long long x = p.GetOrd(obj);
+                value = std::to_string(x);
+                for (const auto& [name, v] : t.IntIdents)
+                    if (v == x) { value = name; break; }
+                break;
+            }
             case tkChar: value = QuoteFormString(String(1, static_cast<char>(p.GetOrd(obj)))); break;
             case tkEnumeration: value = t.EnumName(p.GetOrd(obj)); break;
             case tkSet: {

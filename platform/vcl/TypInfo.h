@@ -36,6 +36,8 @@ struct TTypeInfo {
     std::vector<String> EnumNames;   // enumerations, Boolean: False, True
     const TTypeInfo* CompType = nullptr;             // sets: the element type
     const TClassInfo& (*ClassType)() = nullptr;      // tkClass
+    // Integers that form files may spell by name (clRed for a TColor).
+    std::vector<std::pair<String, long long>> IntIdents;
 
     // -1 when the name is not one of the enumeration's (case-blind).
     long long EnumValue(std::string_view name) const;
