@@ -106,8 +106,9 @@ void TComponent::Insert(TComponent* c) {
 }
 
 void TComponent::Remove(TComponent* c) {
-    auto it = std::find(FComponents.begin(), FComponents.end(), c);
-    if (it != FComponents.end()) FComponents.erase(it);
+    // From the back: components mostly go newest first.
+    auto it = std::find(FComponents.rbegin(), FComponents.rend(), c);
+    if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
     if (!c->FName.empty()) {
         auto n = FNameIndex.find(UpperCase(c->FName));
         if (n != FNameIndex.end() && n->second == c) FNameIndex.erase(n);
@@ -116,8 +117,9 @@ void TComponent::Remove(TComponent* c) {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    // A clashing name leaves the component where it was.
     ValidateRename(AComponent, String(), AComponent->FName);
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
     Insert(AComponent);
     if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
     Notification(AComponent, opInsert);
@@ -138,12 +140,17 @@ void TComponent::DestroyComponents() {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-    // The owner passes the news to everything it owns (a copy: a handler may
-    // free components).
-    if (FComponents.empty()) return;
-    std::vector<TComponent*> children = FComponents;
-    for (TComponent* c : children)
+    // The owner passes the news to everything it owns. While a form file is
+    // read into the owner, insertions are not passed on: each new component
+    // would be told of every other (quadratic in the file's size); they see
+    // the complete set in Loaded.
+    if (Operation == opInsert && FComponentState.Contains(csReading)) return;
+    // Newest first, by index, re-checked each step: a handler may free components.
+    for (std::size_t i = FComponents.size(); i-- > 0;) {
+        if (i >= FComponents.size()) continue;
+        TComponent* c = FComponents[i];
         if (c != AComponent) c->Notification(AComponent, Operation);
+    }
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
@@ -156,7 +163,12 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    // Both sides forget each other: a one-sided entry would outlive the
+    // component it names.
+    if (!AComponent) return;
     FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+    auto& theirs = AComponent->FFreeNotifies;
+    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
 }
 
 void TComponent::SetDesigning(bool value) {
@@ -238,14 +250,7 @@ void TStrings::SetText(const String& text) {
     SetFromVector(lines);
 }
 
-void TStrings::LoadFromFile(const String& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EInOutError("Cannot open file \"" + fileName + "\"");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw EInOutError("Cannot read file \"" + fileName + "\"");
-    SetText(ss.str());
-}
+void TStrings::LoadFromFile(const String& fileName) { SetText(ReadWholeFile(fileName)); }
 
 void TStrings::SaveToFile(const String& fileName) const {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);

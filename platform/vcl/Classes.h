@@ -139,7 +139,9 @@ public:
     void RemoveComponent(TComponent* AComponent);
     void DestroyComponents();
 
-    // Asks to be told (opRemove) when AComponent is destroyed.
+    // AComponent is told (Notification opRemove) when this component is
+    // destroyed, and this one when AComponent is: a reference across owners
+    // stays safe either way. Remove undoes both directions.
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
 

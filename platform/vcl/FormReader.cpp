@@ -106,7 +106,19 @@ private:
         advance();
     }
 
+    // Nesting deeper than any designed form is refused, so that hostile input
+    // cannot exhaust the stack of this recursive parser.
+    static constexpr int kMaxDepth = 256;
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser) {
+            if (++p.FDepth > kMaxDepth) p.fail("at most " + std::to_string(kMaxDepth) + " levels of nesting");
+        }
+        ~Nest() { --p.FDepth; }
+    };
+
     ObjNode parseObject() {
+        Nest nest(*this);
         ObjNode n;
         n.pos = here();
         String kw = ident("'object'");
@@ -152,6 +164,7 @@ private:
     }
 
     Value parseValue() {
+        Nest nest(*this);
         Value v;
         v.pos = here();
         if (FPos >= FText.size()) fail("a value");
@@ -305,6 +318,7 @@ private:
     std::size_t FPos = 0;
     int FLine = 1;
     std::size_t FLineStart = 0;
+    int FDepth = 0;
 };
 
 // A value as it was before the read changed it, to be put back on failure.
@@ -339,8 +353,11 @@ public:
             throw;
         }
         for (TComponent* c : FLoading) c->SetComponentState(csReading, false);
+        for (TComponent* c : FCreated) c->SetComponentState(csReading, false);
         // Loaded runs once everything is in place; the root last.
         for (TComponent* c : FCreated) c->Loaded();
+        for (TComponent* c : FLoading)
+            if (c != FRoot) c->Loaded();
         FRoot->Loaded();
     }
 
@@ -368,6 +385,7 @@ private:
         applyBody(FRoot, node, true);
     }
 
+    // Components that existed before the read.
     void markLoading(TComponent* c) {
         if (c->ComponentState().Contains(csLoading)) return;
         c->SetComponentState(csLoading, true);
@@ -387,6 +405,7 @@ private:
             c = FRoot->FindComponent(node.name);
             if (!c) fail(node.pos, "an inherited component named " + node.name);
             existed = true;
+            markLoading(c);
         } else {
             const TClassInfo* cls = FindClass(node.cls);
             if (!cls) fail(node.clsPos, "a registered class; '" + node.cls + "' is unknown");
@@ -395,7 +414,8 @@ private:
                 fail(node.pos, "a unique name; a component named " + node.name + " already exists");
             c = cls->Create(FRoot);
             FCreated.push_back(c);
-            markLoading(c);
+            c->SetComponentState(csLoading, true);
+            c->SetComponentState(csReading, true);
             try {
                 c->SetName(node.name);
                 c->SetParentComponent(parent);
@@ -452,8 +472,10 @@ private:
     void setValue(TObject* obj, const TPropInfo* prop, const Value& v, bool existed) {
         bool writable = prop->SetOrd || prop->SetStr || prop->SetObj || prop->SetList || prop->SetBytes || prop->SetMethod;
         if (!writable) fail(v.pos, "a writable property; " + prop->Name + " is read-only");
-        // Values of objects that existed before the read are put back on failure.
-        if (existed || !isCreated(obj)) save(obj, prop);
+        // Values of objects that existed before the read are put back on
+        // failure; those of created components (and their sub-objects) go
+        // with them.
+        if (existed) save(obj, prop);
         const TTypeInfo& t = *prop->PropType;
         try {
             switch (t.Kind) {
@@ -548,10 +570,6 @@ private:
         }
     }
 
-    bool isCreated(TObject* obj) const {
-        return std::find(FCreated.begin(), FCreated.end(), obj) != FCreated.end();
-    }
-
     TComponent* resolve(const String& name) const {
         std::size_t dot = name.find('.');
         if (dot != String::npos) {
@@ -599,7 +617,6 @@ private:
             }
         }
         for (TComponent* c : FLoading) {
-            if (isCreated(c)) continue;
             c->SetComponentState(csLoading, false);
             c->SetComponentState(csReading, false);
         }
@@ -608,7 +625,7 @@ private:
     TComponent* FRoot;
     const String& FFile;
     std::vector<TComponent*> FCreated;
-    std::vector<TComponent*> FLoading;
+    std::vector<TComponent*> FLoading;  // existing components marked loading by this read
     std::vector<Saved> FSaved;
     std::vector<Fixup> FFixups;
 };
@@ -623,11 +640,7 @@ void ReadComponentFromText(TComponent* Root, std::string_view text, const String
 }
 
 void ReadComponentResFile(const String& fileName, TComponent* Root) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EInOutError("Cannot open file \"" + fileName + "\"");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    ReadComponentFromText(Root, ss.str(), fileName);
+    ReadComponentFromText(Root, ReadWholeFile(fileName), fileName);
 }
 
 }  // namespace vcl

@@ -1,8 +1,12 @@
 #include "vcl/SysUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -68,38 +72,59 @@ long long StrToInt(std::string_view s) {
     return neg ? static_cast<long long>(0 - v) : static_cast<long long>(v);
 }
 
+namespace {
+
+// printf into a String of the size the result needs.
+template <class V>
+String printfValue(const String& spec, V value) {
+    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (n <= 0) return String();
+    String r(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(r.data(), r.size(), spec.c_str(), value);
+    r.resize(static_cast<std::size_t>(n));
+    return r;
+}
+
+}  // namespace
+
 String Format(std::string_view format, std::initializer_list<TVarRec> args) {
+    auto bad = [&] { return EConvertError("Format '" + String(format) + "' invalid or incompatible with argument"); };
     String out;
     auto arg = args.begin();
     for (size_t i = 0; i < format.size(); ++i) {
         char c = format[i];
         if (c != '%') { out += c; continue; }
         if (i + 1 < format.size() && format[i + 1] == '%') { out += '%'; ++i; continue; }
-        // %[-][width][.prec]type
+        // %[-][width][.prec]type; width and precision are at most 9 digits each.
         size_t j = i + 1;
         String spec = "%";
-        while (j < format.size() && (format[j] == '-' || (format[j] >= '0' && format[j] <= '9') || format[j] == '.'))
+        bool left = false;
+        if (j < format.size() && format[j] == '-') { left = true; spec += format[j++]; }
+        size_t width = 0, prec = 0;
+        bool hasPrec = false;
+        auto digits = [&](size_t& value) {
+            size_t k = 0;
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
+                if (++k > 9) throw bad();
+                value = value * 10 + size_t(format[j] - '0');
+                spec += format[j++];
+            }
+        };
+        digits(width);
+        if (j < format.size() && format[j] == '.') {
+            hasPrec = true;
             spec += format[j++];
-        if (j >= format.size()) throw EConvertError("Format '" + String(format) + "' invalid or incompatible with argument");
+            digits(prec);
+        }
+        if (j >= format.size() || arg == args.end()) throw bad();
         char type = format[j];
-        if (arg == args.end()) throw EConvertError("Format '" + String(format) + "' invalid or incompatible with argument");
         const TVarRec& a = *arg++;
-        char buf[512];
-        auto bad = [&] { return EConvertError("Format '" + String(format) + "' invalid or incompatible with argument"); };
         switch (type) {
         case 's': case 'S': {
             if (!std::holds_alternative<String>(a)) throw bad();
-            const String& s = std::get<String>(a);
-            // Width and precision work on bytes; do it by hand so long texts fit.
-            size_t dot = spec.find('.');
-            String body = s;
-            if (dot != String::npos) {
-                size_t prec = std::stoul("0" + spec.substr(dot + 1));
-                if (body.size() > prec) body.resize(prec);
-            }
-            bool left = spec.size() > 1 && spec[1] == '-';
-            String w = spec.substr(left ? 2 : 1, dot == String::npos ? String::npos : dot - (left ? 2 : 1));
-            size_t width = w.empty() ? 0 : std::stoul(w);
+            // Width and precision count bytes.
+            String body = std::get<String>(a);
+            if (hasPrec && body.size() > prec) body.resize(prec);
             if (body.size() < width) {
                 if (left) body.append(width - body.size(), ' ');
                 else body.insert(0, width - body.size(), ' ');
@@ -109,9 +134,8 @@ String Format(std::string_view format, std::initializer_list<TVarRec> args) {
         }
         case 'd': case 'D': case 'u': case 'U': case 'x': case 'X': {
             if (!std::holds_alternative<long long>(a)) throw bad();
-            String f = spec + (type == 'x' ? "llx" : type == 'X' ? "llX" : (type == 'u' || type == 'U') ? "llu" : "lld");
-            std::snprintf(buf, sizeof buf, f.c_str(), std::get<long long>(a));
-            out += buf;
+            out += printfValue(spec + (type == 'x' ? "llx" : type == 'X' ? "llX" : (type == 'u' || type == 'U') ? "llu" : "lld"),
+                               std::get<long long>(a));
             break;
         }
         case 'f': case 'g': case 'e': case 'F': case 'G': case 'E': {
@@ -119,9 +143,7 @@ String Format(std::string_view format, std::initializer_list<TVarRec> args) {
             if (std::holds_alternative<double>(a)) v = std::get<double>(a);
             else if (std::holds_alternative<long long>(a)) v = double(std::get<long long>(a));
             else throw bad();
-            String f = spec + char(type | 0x20);
-            std::snprintf(buf, sizeof buf, f.c_str(), v);
-            out += buf;
+            out += printfValue(spec + char(type | 0x20), v);
             break;
         }
         default:
@@ -144,6 +166,34 @@ bool FileExists(const String& path) {
 bool DirectoryExists(const String& path) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+String ReadWholeFile(const String& fileName) {
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
+    struct stat st;
+    String data;
+    const bool statFailed = ::fstat(fd, &st) != 0;
+    if (statFailed || S_ISDIR(st.st_mode)) {
+        String why = statFailed ? String(std::strerror(errno)) : String("it is a folder");
+        ::close(fd);
+        throw EInOutError("Cannot open file \"" + fileName + "\": " + why);
+    }
+    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw EInOutError("Cannot read file \"" + fileName + "\": " + std::strerror(err));
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
 }
 
 String ExtractFileName(const String& path) {

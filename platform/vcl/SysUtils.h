@@ -36,6 +36,9 @@ long long StrToInt(std::string_view s);  // raises EConvertError
 // True for an existing file that is not a folder (links are followed).
 bool FileExists(const String& path);
 bool DirectoryExists(const String& path);
+// The whole content of a file; raises EInOutError when it cannot be opened
+// or read (a folder included).
+String ReadWholeFile(const String& fileName);
 String ExtractFileName(const String& path);
 String ExtractFilePath(const String& path);  // with the trailing separator
 String ExtractFileExt(const String& path);   // with the dot, or empty

@@ -134,7 +134,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"object R: TSampleRoot\n  object A: TSample\n    Count = 99999999999999999999\n  end\nend\n", 3, 13, "64 bits"},
         BadCase{"object R: TSampleRoot\n  object A: TSample\n    Mask = 'ab'\n  end\nend\n", 3, 12, "one character"},
         BadCase{"object R: TSampleRoot\nend\nextra", 3, 1, "end of file"},
-        BadCase{"", 1, 1, "'object'"}));
+        BadCase{"", 1, 1, "'object'"},
+        // Sub-objects of created components go with them, not back to old values.
+        BadCase{"object R: TSampleRoot\n  object A: TSample\n    Details.Caption = 'x'\n    Details.Lines.Strings = ('a')\n"
+                "    Buddy = Nobody\n  end\nend\n", 5, 13, "'Nobody' is not found"},
+        BadCase{"object R: TSampleRoot\n  Tag = 1\n  object A: TSample\n    Tag = 2\n    Details.Size = 'big'\n  end\nend\n", 5, 20, "an integer"}));
+
+TEST_F(FormFiles, NestingTooDeepIsAnErrorNotACrash) {
+    String lists = "object R: TSampleRoot\n  Tag = " + String(100000, '(') + "\nend\n";
+    String objects = "object R: TSampleRoot\n";
+    for (int i = 0; i < 5000; ++i) objects += "object A" + std::to_string(i) + ": TSample\n";
+    for (const String& text : {lists, objects}) {
+        TSampleRoot root(nullptr);
+        try {
+            ReadComponentFromText(&root, text);
+            ADD_FAILURE() << "no error";
+        } catch (const EFormFileError& e) {
+            EXPECT_NE(e.Reason().find("levels of nesting"), String::npos) << e.Message();
+        }
+        EXPECT_EQ(root.ComponentCount(), 0);
+    }
+}
 
 TEST_F(FormFiles, ReferencesResolveAcrossRoots) {
     TSampleRoot module(nullptr);
