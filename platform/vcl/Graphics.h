@@ -208,6 +208,9 @@ public:
     TRect ClipRect() const;
     bool HandleAllocated() const;
 
+    // After each drawing operation (a bitmap passes it on as its OnChange).
+    TNotifyEvent OnChange;
+
     struct Impl;
     Impl* GetImpl() const { return FImpl.get(); }
 
@@ -257,14 +260,19 @@ public:
     // True while the bitmap holds a drawing surface (after Canvas()).
     bool HandleAllocated() const;
     TCanvas* Canvas();
+    // A transparent bitmap draws without the pixels of its transparent
+    // colour: the colour of its bottom-left pixel.
     bool Transparent() const { return FTransparent; }
-    void SetTransparent(bool v) { FTransparent = v; }
+    void SetTransparent(bool v);
+    TColor TransparentColor() const;  // clNone while empty
 
     // Copies a bitmap, an icon's image, or empties the bitmap for nullptr.
     void Assign(const TPersistent* Source) override;
     void LoadFromFile(const String& fileName) override;
     void SaveToFile(const String& fileName) const override;  // by extension: .png, else BMP
-    TBytes SaveToBytes() const override;                     // a BMP file
+    // A BMP file; a PNG file when the image has see-through pixels, which
+    // BMP would lose. Empty for an empty bitmap.
+    TBytes SaveToBytes() const override;
     void LoadFromBytes(const TBytes& data) override;
     bool SameImage(const TBitmap& other) const;
 
@@ -286,7 +294,7 @@ public:
     bool Empty() const override;
     void Assign(const TPersistent* Source) override;
     void LoadFromFile(const String& fileName) override;
-    void SaveToFile(const String& fileName) const override;  // .ico or .png by extension
+    void SaveToFile(const String& fileName) const override;  // .png: PNG, else ICO
     TBytes SaveToBytes() const override;                     // a PNG file
     void LoadFromBytes(const TBytes& data) override;
 
@@ -317,12 +325,18 @@ public:
     void Assign(const TPersistent* Source) override;
     TNotifyEvent OnChange;
 
-    // Form-file data: the graphic's class name, then its bytes.
+    // Form-file data: the graphic's class name (one length byte, then the
+    // name), then its bytes; empty for an empty picture.
     TBytes Data() const;
     void SetData(const TBytes& data);
 
+protected:
+    // Assigns the graphic to a bitmap or an icon (an empty picture empties it).
+    void AssignTo(TPersistent* Dest) const override;
+
 private:
     void Changed();
+    void Replace(std::unique_ptr<TGraphic> g);
     std::unique_ptr<TGraphic> FGraphic;
 };
 

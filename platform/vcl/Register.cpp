@@ -1,4 +1,5 @@
 // The general part's classes, registered by name for form files.
+#include "vcl/Graphics.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -9,6 +10,7 @@ void RegisterVclClasses() {
     done = true;
     RegisterClass(TComponent::ClassInfo());
     RegisterClass(TStringList::ClassInfo());
+    RegisterGraphicsClasses();
 }
 
 }  // namespace vcl

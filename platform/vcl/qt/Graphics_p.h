@@ -1,0 +1,117 @@
+#pragma once
+// Qt access to the graphics objects, for the platform's own .cpp files
+// (controls, printer, dialogs). Not installed; never included by a public
+// header.
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "vcl/Graphics.h"
+
+namespace vcl::qt {
+
+// ---- colours ----
+
+// System colours resolve through ColorToRGB; clNone is transparent and
+// clDefault stands for the window colour.
+QColor ToQColor(TColor c);
+// The RGB value of an opaque colour; a fully transparent one is clNone.
+TColor FromQColor(const QColor& c);
+
+// ---- fonts ----
+
+// The font as Qt draws it: the designed name resolved to an installed
+// metric-compatible family (MS Sans Serif and Arial to Liberation Sans,
+// Courier New to Liberation Mono, Times New Roman to Liberation Serif, DejaVu
+// behind them), the pixel size from Height, the style and pitch.
+QFont ToQFont(const TFont& f);
+// Copies family, size, style and fixed pitch of a Qt font into f (in f's
+// pixels per inch); the colour stays.
+void FromQFont(const QFont& q, TFont& f);
+// The installed family a designed font name draws with.
+QString ResolveFontFamily(const String& name);
+
+QPen ToQPen(const TPen& p);
+QBrush ToQBrush(const TBrush& b);
+
+// ---- images ----
+
+// The bitmap's pixels (RGB32, or ARGB32 when it has transparent pixels).
+// Ends any drawing in progress on the bitmap's canvas first, so the image
+// may be read, copied or changed; call SetImage (or Changed through the
+// canvas) to tell listeners about a change.
+QImage& Image(TBitmap& b);
+const QImage& Image(const TBitmap& b);
+void SetImage(TBitmap& b, const QImage& image);  // a deep copy; fires OnChange
+QImage& Image(TIcon& i);
+const QImage& Image(const TIcon& i);
+void SetImage(TIcon& i, const QImage& image);
+QIcon ToQIcon(const TIcon* i);
+
+// The graphic as it draws: a copy of a bitmap's or an icon's image, with a
+// transparent bitmap's transparent colour made see-through. Null for nullptr
+// or an empty graphic.
+QImage ToImage(const TGraphic* g);
+
+// ---- canvases ----
+
+// Lets a canvas draw through a painter that someone else owns and keeps
+// active (a printer page, a widget's paint event). Unbind before the painter
+// ends; a bound canvas takes precedence over a bitmap surface.
+void BindCanvas(TCanvas& c, QPainter* p);
+void UnbindCanvas(TCanvas& c);
+// The painter the canvas draws with now, or nullptr without a surface.
+QPainter* Painter(TCanvas& c);
+
+inline QString ToQString(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline String FromQString(const QString& s) { return s.toStdString(); }
+
+}  // namespace vcl::qt
+
+namespace vcl {
+
+// ---- the private halves of the graphics classes ----
+
+struct TBitmap::Impl {
+    QImage image;
+    // The drawing surface: open while the canvas draws, ended whenever the
+    // image itself is touched, so no painter ever outlives a change of size
+    // or a copy.
+    std::unique_ptr<QPainter> painter;
+    std::unique_ptr<TCanvas> canvas;
+    bool handle = false;  // the canvas is bound to the image (until Dormant)
+    std::function<void()> changed;  // the bitmap's OnChange
+
+    void Flush() {
+        if (painter) {
+            painter->end();
+            painter.reset();
+        }
+    }
+    // The painter on the image, or nullptr while the image is empty.
+    QPainter* Paint() {
+        handle = true;
+        if (image.isNull()) return nullptr;
+        if (!painter) painter = std::make_unique<QPainter>(&image);
+        return painter.get();
+    }
+    ~Impl() { Flush(); }
+};
+
+struct TIcon::Impl {
+    QImage image;  // ARGB32
+    std::function<void()> changed;  // the icon's OnChange
+};
+
+struct TCanvas::Impl {
+    QPainter* bound = nullptr;  // BindCanvas
+    TBitmap* bitmap = nullptr;  // a bitmap's own canvas
+};
+
+}  // namespace vcl
