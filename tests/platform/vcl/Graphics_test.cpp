@@ -117,7 +117,7 @@ TEST(Fonts, DefaultsAndSizeFromHeight) {
     struct Case { int ppi, size, height; };
     for (Case c : {Case{96, 8, -11}, Case{96, 10, -13}, Case{96, 12, -16}, Case{96, 9, -12},
                    Case{120, 8, -13}, Case{72, 10, -10}, Case{300, 8, -33}}) {
-        SCOPED_TRACE(testing::Message() << c.ppi << " dpi, " << c.size << " pt");
+        SCOPED_TRACE(::testing::Message() << c.ppi << " dpi, " << c.size << " pt");
         TFont g;
         g.SetPixelsPerInch(c.ppi);
         g.SetSize(c.size);
