@@ -177,7 +177,8 @@ class TGraphic;
 
 // Draws on whatever its owner binds it to: a bitmap, a printer page, a
 // control while it paints. Drawing without a surface raises EInvalidOperation
-// "Canvas does not allow drawing".
+// "Canvas does not allow drawing"; a bitmap's canvas takes its surface back
+// after Dormant. Text needs the application object (its font database).
 class TCanvas : public TPersistent {
     VCL_CLASS(TCanvas)
 public:

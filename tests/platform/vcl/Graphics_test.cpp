@@ -100,7 +100,10 @@ TEST(Colors, ValuesAndNamesRoundTrip) {
     const TTypeInfo& t = TColorTypeInfo();
     EXPECT_EQ(t.Name, "TColor");
     EXPECT_EQ(t.Kind, tkInteger);
-    EXPECT_EQ(t.IntIdents.size(), 43u);
+    for (const auto& [name, value] : t.IntIdents) {
+        EXPECT_EQ(StringToColor(name), value);
+        EXPECT_EQ(ColorToString(static_cast<TColor>(value)), name);  // one name per value
+    }
 }
 
 // ---- fonts ----
@@ -447,6 +450,12 @@ TEST(Canvases, DrawingFollowsTheClassLibrarysCoordinates) {
     EXPECT_EQ(c->Pixel(5, 9), clBlack);
     EXPECT_EQ(c->Pixel(3, 7), clBlue);
     EXPECT_EQ(c->Pixel(6, 7), clWhite);
+
+    c->Pen()->SetStyle(psClear);
+    c->Ellipse(6, 5, 10, 9);
+    EXPECT_EQ(c->Pixel(7, 6), clBlue);
+    EXPECT_EQ(c->Pixel(6, 5), clWhite);
+    c->Pen()->SetStyle(psSolid);
 
     c->Brush()->SetColor(clGreen);
     c->FrameRect(Rect(6, 0, 10, 4));
