@@ -168,16 +168,18 @@ void TCanvas::LineTo(int x, int y) {
     if (OnChange) OnChange(this);
 }
 
+// The image first: taking it from the canvas's own bitmap ends that
+// bitmap's painter.
 void TCanvas::Draw(int x, int y, const TGraphic* graphic) {
-    QPainter* p = Surface(*this);
     QImage img = qt::ToImage(graphic);
+    QPainter* p = Surface(*this);
     if (p && !img.isNull()) p->drawImage(x, y, img);
     if (OnChange) OnChange(this);
 }
 
 void TCanvas::StretchDraw(const TRect& r, const TGraphic* graphic) {
-    QPainter* p = Surface(*this);
     QImage img = qt::ToImage(graphic);
+    QPainter* p = Surface(*this);
     if (p && !img.isNull() && r.Width() > 0 && r.Height() > 0) p->drawImage(ToQRect(r), img);
     if (OnChange) OnChange(this);
 }

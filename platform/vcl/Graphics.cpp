@@ -178,6 +178,7 @@ TBytes Encode(const QImage& img, const char* format) {
 }
 
 TBytes ReadFileBytes(const String& fileName) {
+    if (DirectoryExists(fileName)) throw EInOutError("Cannot open file \"" + fileName + "\": it is a folder");
     if (!FileExists(fileName)) throw EInOutError("Cannot open file \"" + fileName + "\": no such file");
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EInOutError("Cannot open file \"" + fileName + "\"");

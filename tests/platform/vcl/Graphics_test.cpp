@@ -506,6 +506,12 @@ TEST(Canvases, DrawAndStretchDrawGraphics) {
     EXPECT_EQ(c->Pixel(7, 7), clRed);
     EXPECT_EQ(c->Pixel(7, 4), clWhite);
     c->Draw(0, 0, nullptr);  // nothing
+
+    // A bitmap drawn on its own canvas: the copy is taken before drawing.
+    c->Draw(4, 4, &b);
+    c->StretchDraw(Rect(0, 0, 2, 2), &b);
+    EXPECT_EQ(c->Pixel(4, 4), clRed);
+    EXPECT_EQ(c->Pixel(0, 0), clRed);
 }
 
 TEST(Canvases, WithoutASurfaceDrawingIsRefused) {
