@@ -1,5 +1,9 @@
 // The general part's classes, registered by name for form files.
+#include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Graphics.h"
+#include "vcl/Menus.h"
+#include "vcl/Forms.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -10,7 +14,15 @@ void RegisterVclClasses() {
     done = true;
     RegisterClass(TComponent::ClassInfo());
     RegisterClass(TStringList::ClassInfo());
+    RegisterControlsClasses();
+    RegisterFormsClasses();
     RegisterGraphicsClasses();
+    RegisterClass(TOpenDialog::ClassInfo());
+    RegisterClass(TSaveDialog::ClassInfo());
+    RegisterClass(TFontDialog::ClassInfo());
+    RegisterClass(TColorDialog::ClassInfo());
+    RegisterMenusClasses();
+    RegisterComCtrlsClasses();
 }
 
 }  // namespace vcl

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <QString>
+#include <QtGlobal>
 
 #if __has_include("vcl/Forms.h")
 #include "vcl/Forms.h"
@@ -28,7 +32,20 @@ void PrepareSession() {
     }
 }
 
+namespace {
+// The offscreen platform says what it cannot do on every window; that is
+// noise here, everything else Qt says stays visible.
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    if (msg.startsWith("This plugin does not support")) return;
+    static const QtMessageHandler original = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(quietPlatformNotes);
+    if (original) original(type, ctx, msg);
+    else fprintf(stderr, "%s\n", qPrintable(msg));
+}
+}  // namespace
+
 void StartSession(int& argc, char** argv) {
+    qInstallMessageHandler(quietPlatformNotes);
 #ifdef ZEL_HAVE_FORMS
     vcl::Application->Initialize(argc, argv);
 #else

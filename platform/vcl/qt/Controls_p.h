@@ -1,0 +1,35 @@
+#pragma once
+// Qt access to controls for the platform's own .cpp files. Not installed.
+#include <QString>
+#include <QWidget>
+
+#include "vcl/Controls.h"
+
+namespace vcl::qt {
+
+// UTF-8 at the widget boundary.
+inline QString ToQ(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline String FromQ(const QString& s) {
+    QByteArray b = s.toUtf8();
+    return String(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// Starts the application object with defaults if nobody did, so widgets can exist.
+void EnsureApplication();
+
+// Creates a control's widget once the windowing system runs:
+//   TEdit::TEdit(TComponent* o) : TWinControl(o, vcl::qt::NewWidget<QLineEdit>()) {}
+template <class W, class... A>
+W* NewWidget(A&&... args) {
+    EnsureApplication();
+    return new W(std::forward<A>(args)...);
+}
+
+// The control a widget belongs to (the widget itself or its nearest
+// ancestor that is a control's widget), or nullptr.
+TControl* ControlOf(const QObject* o);
+
+// Maps a Qt key to the system's virtual key code (0 when there is none).
+unsigned short VirtualKey(int qtKey);
+
+}  // namespace vcl::qt
