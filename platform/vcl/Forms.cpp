@@ -582,6 +582,26 @@ const TClassInfo& TForm::ClassInfo() {
     return info;
 }
 
+// ---- TDataModule ----
+
+const TClassInfo& TDataModule::ClassInfo() {
+    static const auto info = describe<TDataModule, TComponent>("TDataModule")
+        .event("OnCreate", &TDataModule::OnCreate)
+        .event("OnDestroy", &TDataModule::OnDestroy)
+        .build();
+    return info;
+}
+
+TDataModule::~TDataModule() {
+    Destroying();
+    if (OnDestroy) CallGuarded(this, [this] { OnDestroy(this); });
+}
+
+void TDataModule::Loaded() {
+    TComponent::Loaded();
+    if (OnCreate) CallGuarded(this, [this] { OnCreate(this); });
+}
+
 // ---- TApplication ----
 
 struct TApplication::Impl {
@@ -747,6 +767,9 @@ TCustomForm* TScreen::ActiveForm() const {
     return nullptr;
 }
 
-void RegisterFormsClasses() { RegisterClass(TForm::ClassInfo()); }
+void RegisterFormsClasses() {
+    RegisterClass(TForm::ClassInfo());
+    RegisterClass(TDataModule::ClassInfo());
+}
 
 }  // namespace vcl

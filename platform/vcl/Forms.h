@@ -144,6 +144,21 @@ public:
     explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 };
 
+// A root for non-visual components (dialogs, tables, data sources), read
+// from and written to a form file like a form.
+class TDataModule : public TComponent {
+    VCL_CLASS(TDataModule)
+public:
+    explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TDataModule() override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+
+protected:
+    void Loaded() override;
+};
+
 using TExceptionEvent = TEvent<void(TObject* Sender, const Exception& E)>;
 
 class TApplication : public TComponent {
