@@ -1,9 +1,12 @@
 // The general part's classes, registered by name for form files.
+#include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Graphics.h"
 #include "vcl/Menus.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -23,6 +26,9 @@ void RegisterVclClasses() {
     RegisterClass(TColorDialog::ClassInfo());
     RegisterMenusClasses();
     RegisterComCtrlsClasses();
+    RegisterStdCtrlsClasses();
+    RegisterButtonsClasses();
+    RegisterExtCtrlsClasses();
 }
 
 }  // namespace vcl

@@ -1,0 +1,47 @@
+#pragma once
+// Qt glue shared by the standard and extra controls. Not installed.
+#include <QMouseEvent>
+#include <QString>
+#include <QWidget>
+
+#include "vcl/Forms.h"
+#include "vcl/qt/Controls_p.h"
+
+namespace vcl::qt {
+
+// A widget that turns a left-button press and release inside it into its
+// control's Click, for controls whose Qt class has no clicked signal
+// (labels, images, panels, paint boxes). The press is taken, so a click on
+// a label does not also reach the panel under it.
+template <class Base>
+class Clickable : public Base {
+public:
+    using Base::Base;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        Base::mousePressEvent(e);
+        if (e->button() == Qt::LeftButton) FPressed = true;
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        bool click = FPressed && e->button() == Qt::LeftButton && this->rect().contains(e->position().toPoint());
+        if (e->button() == Qt::LeftButton) FPressed = false;
+        Base::mouseReleaseEvent(e);
+        e->accept();
+        // Last: the handler may free the control and this widget with it.
+        if (click)
+            if (TControl* c = ControlOf(this)) CallGuarded(c, [c] { c->Click(); });
+    }
+
+private:
+    bool FPressed = false;
+};
+
+// Caption text for Qt widgets that read '&' as the access-key mark.
+// Removes the marks ("&&" stays one '&'): for text drawn without a shortcut.
+QString StripAccel(const QString& s);
+// Doubles every '&', so the text shows as is.
+QString EscapeAccel(const QString& s);
+
+}  // namespace vcl::qt
