@@ -161,7 +161,9 @@ void TCustomEdit::SetPasswordChar(char v) {
     }
     // The byte as a Latin-1 character; Qt takes the mask character from the
     // widget's style, which a style sheet can set per widget.
+    // Cleared first: Qt reads the character again only for a fresh sheet.
     unsigned code = static_cast<unsigned char>(v);
+    le->setStyleSheet(QString());
     le->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(code));
     le->setEchoMode(QLineEdit::Password);
 }
@@ -382,6 +384,8 @@ public:
     bool allowGrayed = false;
 
 protected:
+    // The whole control is the button, caption and empty room included.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     void nextCheckState() override {
         switch (checkState()) {
         case Qt::Unchecked: setCheckState(allowGrayed ? Qt::PartiallyChecked : Qt::Checked); break;
