@@ -1,0 +1,12 @@
+#include "zeldlgs.h"
+
+void ZELRegisterClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    vcl::RegisterVclClasses();
+    ZELRegisterResources();
+    vcl::RegisterClass(TPasswordForm::ClassInfo());
+    vcl::RegisterClass(TZELPasswordDlg::ClassInfo());
+    vcl::RegisterClass(TZELQueryAccess::ClassInfo());
+}
