@@ -429,6 +429,15 @@ private:
             QFileDialog::accept();
             return;
         }
+        // Opening, a name that exists as typed is taken as it is, not with
+        // the default extension added.
+        QString suffix = defaultSuffix();
+        if (!FSave && !suffix.isEmpty())
+            for (QString& f : files)
+                if (!QFileInfo::exists(f) && f.endsWith(QLatin1Char('.') + suffix)) {
+                    QString typed = f.left(f.size() - suffix.size() - 1);
+                    if (QFileInfo(typed).isFile()) f = typed;
+                }
         for (const QString& f : files)
             if (!Acceptable(f)) return;
         chosen = files;
@@ -541,7 +550,7 @@ bool TOpenDialog::DoExecute(bool save) {
                 dlg.readOnly = new QCheckBox(QStringLiteral("Open as &read-only"));
                 dlg.readOnly->setObjectName("ReadOnly");
                 dlg.readOnly->setChecked(readOnly);
-                grid->addWidget(dlg.readOnly, grid->rowCount(), 0, 1, grid->columnCount());
+                grid->addWidget(dlg.readOnly, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
             }
         }
         if (auto* edit = dlg.findChild<QLineEdit*>("fileNameEdit")) edit->setObjectName("FileName");

@@ -169,21 +169,22 @@ HINSTANCE RealShellExecute(LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpDirectory
     std::string dir = lpDirectory ? lpDirectory : "";
     if (!dir.empty() && !IsDirectory(dir)) return Result(ERROR_PATH_NOT_FOUND);
 
+    // A local path goes as an absolute one: resolved against the working
+    // folder given, and never mistaken for an option of xdg-open. A name
+    // that is no file but reads as an address goes as it is.
     std::string target = lpFile;
-    if (!IsAddress(target)) {
-        // A local path goes as an absolute one: resolved against the working
-        // folder given, and never mistaken for an option of xdg-open.
-        if (target[0] != '/') {
-            std::string base = dir;
-            if (base.empty()) {
-                char cwd[MAX_PATH];
-                if (!getcwd(cwd, sizeof cwd)) return Result(ERROR_PATH_NOT_FOUND);
-                base = cwd;
-            }
-            target = base + "/" + target;
+    std::string local = target;
+    if (local[0] != '/') {
+        std::string base = dir;
+        if (base.empty()) {
+            char cwd[MAX_PATH];
+            if (!getcwd(cwd, sizeof cwd)) return Result(ERROR_PATH_NOT_FOUND);
+            base = cwd;
         }
-        if (access(target.c_str(), F_OK) != 0) return Result(ERROR_FILE_NOT_FOUND);
+        local = base + "/" + local;
     }
+    if (access(local.c_str(), F_OK) == 0) target = local;
+    else if (!IsAddress(target)) return Result(ERROR_FILE_NOT_FOUND);
 
     std::string handler = FindOnPath("xdg-open");
     if (handler.empty()) return Result(SE_ERR_NOASSOC);

@@ -96,6 +96,7 @@ TEST_F(ShellExecute, OpensWithOneUntouchedArgumentAndNeverWaits) {
     // A file name full of what a shell would act on.
     const std::string odd = "a b; touch pwned $(touch pwned2) `touch pwned3` 'q\".txt";
     zeltest::WriteFile(tmp.file(odd), "x");
+    zeltest::WriteFile(tmp.file("mailto:me"), "x");
     const std::string address = "https://example.org/a b;c?q=$(touch pwned4)&r=`id`";
 
     struct Case {
@@ -108,6 +109,7 @@ TEST_F(ShellExecute, OpensWithOneUntouchedArgumentAndNeverWaits) {
         {"absolute local path", "open", tmp.file(odd), "", tmp.file(odd)},
         {"relative path in the working folder", nullptr, odd, tmp.path(), tmp.file(odd)},
         {"address, passed as it is", "OPEN", address, "", address},
+        {"a file whose name reads as an address", "open", "mailto:me", tmp.path(), tmp.file("mailto:me")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
