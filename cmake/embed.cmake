@@ -1,5 +1,6 @@
 # Turns files into a C++ source that registers each one as a resource by its
-# file name: cmake -DOUT=x.cpp -DFUNC=Name -DFILES="a;b" -P embed.cmake
+# file name: cmake -DOUT=x.cpp -DFUNC=Name -DFILES="a|b" -P embed.cmake
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "")
 set(calls "")
 set(i 0)

@@ -221,7 +221,6 @@ TControl::TControl(TComponent* AOwner, QWidget* widget)
         FParentFont = false;
         FontChanged();
     };
-    FontChanged();
 }
 
 TControl::~TControl() {
@@ -257,7 +256,7 @@ void TControl::SetParent(TWinControl* AParent) {
         if (FParentFont) ParentFontChanged();
         if (FParentColor) ParentColorChanged();
         if (FParentShowHint) SetParentShowHint(true);
-        AParent->AlignControls();
+        if (FAlign != alNone) AParent->AlignControls();
     } else if (w && !dynamic_cast<TCustomForm*>(this)) {
         w->hide();
         w->setParent(nullptr);
@@ -341,9 +340,18 @@ void TControl::ParentFontChanged() {
 void TControl::FontChanged() {
     QWidget* w = Widget();
     if (!w) return;
-    w->setFont(qt::ToQFont(*FFont));
-    QPalette pal = w->palette();
+    if (FParentFont && FParent) {
+        // The widget inherits its parent's font and text colour from Qt.
+        if (w->testAttribute(Qt::WA_SetFont)) w->setFont(QFont());
+        return;
+    }
+    QFont f = qt::ToQFont(*FFont);
+    if (w->testAttribute(Qt::WA_SetFont) || !(w->font() == f)) w->setFont(f);
     QColor c = qt::ToQColor(FFont->Color());
+    const QPalette& cur = w->palette();
+    if (cur.color(QPalette::WindowText) == c && cur.color(QPalette::Text) == c && cur.color(QPalette::ButtonText) == c)
+        return;
+    QPalette pal = cur;
     pal.setColor(QPalette::WindowText, c);
     pal.setColor(QPalette::Text, c);
     pal.setColor(QPalette::ButtonText, c);
@@ -371,13 +379,17 @@ void TControl::ParentColorChanged() {
 void TControl::ColorChanged() {
     QWidget* w = Widget();
     if (!w) return;
-    QPalette pal = w->palette();
+    // The colour paints the widget's own background role (Base for edits,
+    // Button for buttons, Window for the rest); nothing changes while it
+    // already has that colour.
+    QPalette::ColorRole role = w->backgroundRole();
     QColor c = qt::ToQColor(FColor);
-    pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::Base, c);
-    pal.setColor(QPalette::Button, c);
+    if (w->palette().color(role) == c) return;
+    QPalette pal = w->palette();
+    pal.setColor(role, c);
+    if (role == QPalette::Window) pal.setColor(QPalette::Button, c);
     w->setPalette(pal);
-    w->setAutoFillBackground(FColor != clBtnFace && FColor != clNone);
+    if (role == QPalette::Window) w->setAutoFillBackground(FColor != clNone);
 }
 
 void TControl::SetHint(const String& v) {
@@ -393,7 +405,7 @@ void TControl::SetShowHint(bool v) {
 
 void TControl::SetParentShowHint(bool v) {
     FParentShowHint = v;
-    if (v && FParent) {
+    if (v && FParent && FShowHint != FParent->ShowHint()) {
         FShowHint = FParent->ShowHint();
         if (QWidget* w = Widget()) w->setToolTip(FShowHint ? qt::ToQ(FHint) : QString());
     }
@@ -472,8 +484,15 @@ TControl* TWinControl::Controls(int index) const {
 
 void TWinControl::InsertControl(TControl* c) {
     FControls.push_back(c);
-    if (auto* w = dynamic_cast<TWinControl*>(c)) w->FTabOrder = -1;
-    UpdateTabChain();
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        w->FTabOrder = -1;
+        // The new control goes last in the Tab key's order.
+        for (auto it = FControls.rbegin() + 1; it != FControls.rend(); ++it)
+            if (auto* prev = dynamic_cast<TWinControl*>(*it); prev && prev->Widget() && w->Widget()) {
+                QWidget::setTabOrder(prev->Widget(), w->Widget());
+                break;
+            }
+    }
 }
 
 void TWinControl::RemoveControl(TControl* c) {

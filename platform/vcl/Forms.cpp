@@ -238,6 +238,7 @@ TCustomForm::TCustomForm(TComponent* AOwner)
     // A form is hidden until shown, and has no parent font to follow.
     TControl::SetVisible(false);
     SetParentFont(false);
+    FontChanged();
     liveForms().push_back(this);
     ApplyWindowFlags();
     SetBounds(0, 0, 320, 240);

@@ -1,0 +1,319 @@
+// Opening a form of about ten controls from its description, modally, until
+// the window is exposed (its first paint), and closing it — against the same
+// window built directly with Qt widgets and run with QDialog::exec. Also the
+// peak memory per open form, measured in a fresh process for each kind.
+// Prints the ratios at the end: goal time <= 1.2x, memory <= 1.2x.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "vcl/Buttons.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* kForm = R"(object BenchForm: TBenchForm
+  Left = 100
+  Top = 100
+  BorderStyle = bsDialog
+  Caption = 'Sign in'
+  ClientHeight = 180
+  ClientWidth = 340
+  object Panel1: TPanel
+    Left = 0
+    Top = 0
+    Width = 340
+    Height = 24
+    Align = alTop
+    Caption = 'Please sign in'
+  end
+  object Label1: TLabel
+    Left = 12
+    Top = 36
+    Width = 60
+    Height = 14
+    Caption = 'User name'
+  end
+  object Edit1: TEdit
+    Left = 12
+    Top = 52
+    Width = 200
+    Height = 22
+    Text = ''
+  end
+  object Label2: TLabel
+    Left = 12
+    Top = 80
+    Width = 60
+    Height = 14
+    Caption = 'Password'
+  end
+  object Edit2: TEdit
+    Left = 12
+    Top = 96
+    Width = 200
+    Height = 22
+    PasswordChar = '*'
+    Text = ''
+  end
+  object CheckBox1: TCheckBox
+    Left = 12
+    Top = 128
+    Width = 200
+    Height = 18
+    Caption = 'Remember me'
+  end
+  object Bevel1: TBevel
+    Left = 224
+    Top = 36
+    Width = 2
+    Height = 110
+  end
+  object Button1: TButton
+    Left = 236
+    Top = 52
+    Width = 92
+    Height = 25
+    Caption = 'OK'
+    Default = True
+  end
+  object Button2: TButton
+    Left = 236
+    Top = 84
+    Width = 92
+    Height = 25
+    Caption = 'Cancel'
+  end
+  object Label3: TLabel
+    Left = 12
+    Top = 156
+    Width = 300
+    Height = 14
+    Caption = 'Ten controls from a description'
+  end
+end
+)";
+
+class TBenchForm : public vcl::TForm {
+    VCL_CLASS(TBenchForm)
+public:
+    explicit TBenchForm(vcl::TComponent* AOwner) : TForm(AOwner) { vcl::ReadComponentFromText(this, kForm); }
+};
+
+const vcl::TClassInfo& TBenchForm::ClassInfo() {
+    static const auto info = vcl::describe<TBenchForm, vcl::TForm>("TBenchForm").build();
+    return info;
+}
+
+// The same window, built by hand.
+QDialog* rawDialog() {
+    auto* d = new QDialog(nullptr, Qt::Dialog);
+    d->setWindowTitle("Sign in");
+    d->setFixedSize(340, 180);
+    d->move(100, 100);
+    auto* panel = new QFrame(d);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setGeometry(0, 0, 340, 24);
+    auto* pl = new QLabel("Please sign in", panel);
+    pl->setGeometry(0, 0, 340, 24);
+    pl->setAlignment(Qt::AlignCenter);
+    (new QLabel("User name", d))->setGeometry(12, 36, 60, 14);
+    (new QLineEdit(d))->setGeometry(12, 52, 200, 22);
+    (new QLabel("Password", d))->setGeometry(12, 80, 60, 14);
+    auto* pass = new QLineEdit(d);
+    pass->setEchoMode(QLineEdit::Password);
+    pass->setGeometry(12, 96, 200, 22);
+    (new QCheckBox("Remember me", d))->setGeometry(12, 128, 200, 18);
+    auto* bevel = new QFrame(d);
+    bevel->setFrameShape(QFrame::VLine);
+    bevel->setGeometry(224, 36, 2, 110);
+    auto* ok = new QPushButton("OK", d);
+    ok->setGeometry(236, 52, 92, 25);
+    ok->setDefault(true);
+    (new QPushButton("Cancel", d))->setGeometry(236, 84, 92, 25);
+    (new QLabel("Ten controls from a description", d))->setGeometry(12, 156, 300, 14);
+    return d;
+}
+
+// Calls back on the window's first paint.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> fn) : FFn(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && FFn) {
+            auto fn = std::move(FFn);
+            FFn = nullptr;
+            QTimer::singleShot(0, fn);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FFn;
+};
+
+void BM_FormFromDescription(benchmark::State& state) {
+    for (auto _ : state) {
+        auto start = Clock::now();
+        Clock::time_point exposed;
+        auto* form = new TBenchForm(nullptr);
+        FirstPaint watch([&] {
+            exposed = Clock::now();
+            form->SetModalResult(vcl::mrOk);
+        });
+        form->Widget()->installEventFilter(&watch);
+        form->ShowModal();
+        delete form;
+        state.SetIterationTime(std::chrono::duration<double>(exposed - start).count());
+    }
+}
+
+void BM_RawQtDialog(benchmark::State& state) {
+    for (auto _ : state) {
+        auto start = Clock::now();
+        Clock::time_point exposed;
+        QDialog* d = rawDialog();
+        d->setWindowModality(Qt::ApplicationModal);
+        FirstPaint watch([&] {
+            exposed = Clock::now();
+            d->accept();
+        });
+        d->installEventFilter(&watch);
+        d->exec();
+        delete d;
+        state.SetIterationTime(std::chrono::duration<double>(exposed - start).count());
+    }
+}
+
+BENCHMARK(BM_FormFromDescription)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RawQtDialog)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+long statusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+    return -1;
+}
+
+// In a fresh process: open `count` windows of one kind and print the peak
+// resident memory they added, per window, in KiB.
+int memoryProbe(const std::string& kind, int count) {
+    // One window first, so the toolkit's own start-up cost is not counted.
+    auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    std::vector<vcl::TForm*> forms;
+    std::vector<QDialog*> dialogs;
+    auto open = [&] {
+        if (kind == "vcl") {
+            auto* f = new TBenchForm(nullptr);
+            f->Show();
+            forms.push_back(f);
+        } else {
+            QDialog* d = rawDialog();
+            d->show();
+            dialogs.push_back(d);
+        }
+    };
+    open();
+    settle();
+    long before = statusKb("VmHWM:");
+    for (int i = 0; i < count; ++i) open();
+    settle();
+    long after = statusKb("VmHWM:");
+    std::printf("%.1f\n", double(after - before) / count);
+    for (auto* f : forms) delete f;
+    for (auto* d : dialogs) delete d;
+    return 0;
+}
+
+double probe(const char* self, const char* kind) {
+    std::string out = "/tmp/forms_bench_probe_" + std::to_string(getpid()) + "_" + kind;
+    std::string arg = std::string("--memory-probe=") + kind;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(self), arg.data(), nullptr};
+    pid_t pid;
+    double kb = -1;
+    if (posix_spawn(&pid, self, &fa, nullptr, argv, environ) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        std::ifstream in(out);
+        in >> kb;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    std::remove(out.c_str());
+    return kb;
+}
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> us;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                us[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    vcl::Application->Initialize(argc, argv);
+    vcl::RegisterClass(TBenchForm::ClassInfo());
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--memory-probe=", 15) == 0) return memoryProbe(argv[i] + 15, 30);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Collect rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    benchmark::Shutdown();
+
+    double vclUs = -1, qtUs = -1;
+    for (auto& [name, t] : rep.us) {
+        if (name.rfind("BM_FormFromDescription", 0) == 0) vclUs = t;
+        if (name.rfind("BM_RawQtDialog", 0) == 0) qtUs = t;
+    }
+    double vclKb = probe(argv[0], "vcl"), qtKb = probe(argv[0], "qt");
+    std::printf("\nA ten-control form, call to exposed\n");
+    if (vclUs > 0 && qtUs > 0)
+        std::printf("  from its description %.0f us, raw Qt %.0f us, ratio %.2f (goal <= 1.2)\n", vclUs, qtUs, vclUs / qtUs);
+    if (vclKb > 0 && qtKb > 0)
+        std::printf("  peak memory per open form: %.0f KiB against %.0f KiB, ratio %.2f (goal <= 1.2)\n", vclKb, qtKb,
+                    vclKb / qtKb);
+    return 0;
+}
