@@ -630,7 +630,7 @@ TFontDialog::~TFontDialog() = default;
 bool TFontDialog::Execute() {
     qt::EnsureApplication();
     QFont initial = qt::ToQFont(*FFont);
-    initial.setPointSize(std::max(1, FFont->Size()));
+    initial.setPointSize(FFont->Size() > 0 ? FFont->Size() : std::max(1, QApplication::font().pointSize()));
     QFont result;
     bool limit = FOptions.Contains(fdLimitSize);
     auto run = [&](void*) -> win::BOOL {

@@ -36,7 +36,7 @@ protected:
                            "#!/bin/sh\n"
                            "printf '%s\\0' \"$@\" > \"$ZEL_FAKE_OUT.part\"\n"
                            "/bin/mv \"$ZEL_FAKE_OUT.part\" \"$ZEL_FAKE_OUT\"\n"
-                           "exec /bin/sleep 2\n");
+                           "exec /bin/sleep 2 >/dev/null 2>&1\n");
         chmod((bin + "/xdg-open").c_str(), 0755);
         setenv("PATH", bin.c_str(), 1);
         setenv("ZEL_FAKE_OUT", out.c_str(), 1);
