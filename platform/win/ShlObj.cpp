@@ -1329,9 +1329,9 @@ public:
         if (!*ppidl) return E_OUTOFMEMORY;
         if (pchEaten) *pchEaten = static_cast<ULONG>(n);
         if (pdwAttributes && *pdwAttributes) {
-            ULONG have = SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR;
+            ULONG have = SFGAO_FILESYSTEM;
             if (IsDir(path)) {
-                have |= SFGAO_FOLDER;
+                have |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
                 if ((*pdwAttributes & SFGAO_HASSUBFOLDER) && ShellHasChildren(*ppidl, SHCONTF_FOLDERS))
                     have |= SFGAO_HASSUBFOLDER;
             }

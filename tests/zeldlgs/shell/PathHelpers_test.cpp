@@ -83,9 +83,13 @@ TEST(ZELCompressString, LengthCountsUpToNul) {
 
 class FolderTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(win::ShellAllocationsOutstanding(), FBase); }
+    void TearDown() override {
+        EXPECT_EQ(win::ShellAllocationsOutstanding(), FAllocs) << "an item list was left allocated";
+        EXPECT_EQ(win::ShellObjectsOutstanding(), FObjects) << "the desktop folder was not released";
+    }
     zeltest::TempDir Tmp;
-    long FBase = win::ShellAllocationsOutstanding();
+    long FAllocs = win::ShellAllocationsOutstanding();
+    long FObjects = win::ShellObjectsOutstanding();
 };
 
 TEST_F(FolderTest, IsExistingFolder) {
@@ -120,5 +124,4 @@ TEST_F(FolderTest, GetIDListFromPath) {
         EXPECT_EQ(list, before) << p;
     }
     win::CoTaskMemFree(list);
-    EXPECT_EQ(win::ShellObjectsOutstanding(), 0);  // the desktop folder was released
 }
