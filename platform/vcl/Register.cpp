@@ -5,6 +5,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Graphics.h"
 #include "vcl/Menus.h"
+#include "vcl/Printers.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/TypInfo.h"
@@ -24,6 +25,7 @@ void RegisterVclClasses() {
     RegisterClass(TSaveDialog::ClassInfo());
     RegisterClass(TFontDialog::ClassInfo());
     RegisterClass(TColorDialog::ClassInfo());
+    RegisterClass(TPrintDialog::ClassInfo());
     RegisterMenusClasses();
     RegisterComCtrlsClasses();
     RegisterStdCtrlsClasses();
