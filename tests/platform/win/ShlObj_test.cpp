@@ -152,7 +152,9 @@ TEST_F(ShellTest, SpecialFoldersMapToThisDesktop) {
         EXPECT_EQ(item.displayName, c.name);
         EXPECT_TRUE(item.folder);
         EXPECT_EQ(item.fileSystem, !c.path.empty());
-        if (c.path.empty()) EXPECT_EQ(item.csidl, c.csidl);
+        if (c.path.empty()) {
+            EXPECT_EQ(item.csidl, c.csidl);
+        }
     }
     // A file-system special folder is the same list as its parsed path.
     win::LPITEMIDLIST raw = nullptr;
