@@ -220,7 +220,9 @@ qt::SpeedButtonWidget* SpeedOf(const TControl* c) { return static_cast<qt::Speed
 
 const TClassInfo& TBitBtn::ClassInfo() {
     static const auto info = describe<TBitBtn, TButton>("TBitBtn")
-        .prop("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph).stored(&TBitBtn::IsGlyphStored)
+        .prop("Caption", &TBitBtn::Caption, &TBitBtn::SetCaption).stored(&TBitBtn::IsCustomCaption)
+        .prop("ModalResult", &TBitBtn::ModalResult, &TBitBtn::SetModalResult).def(mrNone).stored(&TBitBtn::IsCustom)
+        .prop("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph).stored(&TBitBtn::IsCustom)
         .prop("Kind", &TBitBtn::Kind, &TBitBtn::SetKind).def(bkCustom)
         .prop("Layout", &TBitBtn::Layout, &TBitBtn::SetLayout).def(blGlyphLeft)
         .prop("Margin", &TBitBtn::Margin, &TBitBtn::SetMargin).def(-1)
@@ -240,6 +242,8 @@ TBitBtn::~TBitBtn() {
     Destroying();
     FGlyph->OnChange = nullptr;
 }
+
+bool TBitBtn::IsCustomCaption() const { return Caption() != InfoOf(Kind()).caption; }
 
 void TBitBtn::GlyphChanged() {
     if (!FSettingKind) FGlyphModified = true;

@@ -56,7 +56,9 @@ public:
     void Click() override;
 
 protected:
-    bool IsGlyphStored() const { return Kind() == bkCustom; }
+    // What the kind sets is not stored while the button is of that kind.
+    bool IsCustom() const { return Kind() == bkCustom; }
+    bool IsCustomCaption() const;
 
 private:
     void GlyphChanged();
