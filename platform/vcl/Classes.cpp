@@ -87,32 +87,35 @@ void TComponent::SetName(const String& NewName) {
         throw EComponentError("'" + NewName + "' is not a valid component name");
     if (FOwner) {
         FOwner->ValidateRename(this, FName, NewName);
-        if (!FName.empty()) FOwner->FNameIndex.erase(UpperCase(FName));
-        if (!NewName.empty()) FOwner->FNameIndex[UpperCase(NewName)] = this;
+        FOwner->Unindex(this);
     }
     FName = NewName;
+    if (FOwner && !FName.empty()) FOwner->FNameIndex.emplace(FName, this);
+}
+
+void TComponent::Unindex(TComponent* c) {
+    if (c->FName.empty()) return;
+    auto n = FNameIndex.find(c->FName);
+    if (n != FNameIndex.end() && n->second == c) FNameIndex.erase(n);
 }
 
 TComponent* TComponent::FindComponent(std::string_view AName) const {
     if (AName.empty() || FNameIndex.empty()) return nullptr;
-    auto it = FNameIndex.find(UpperCase(AName));
+    auto it = FNameIndex.find(AName);
     return it == FNameIndex.end() ? nullptr : it->second;
 }
 
 void TComponent::Insert(TComponent* c) {
     FComponents.push_back(c);
     c->FOwner = this;
-    if (!c->FName.empty()) FNameIndex[UpperCase(c->FName)] = c;
+    if (!c->FName.empty()) FNameIndex.emplace(c->FName, c);
 }
 
 void TComponent::Remove(TComponent* c) {
     // From the back: components mostly go newest first.
     auto it = std::find(FComponents.rbegin(), FComponents.rend(), c);
     if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
-    if (!c->FName.empty()) {
-        auto n = FNameIndex.find(UpperCase(c->FName));
-        if (n != FNameIndex.end() && n->second == c) FNameIndex.erase(n);
-    }
+    Unindex(c);
     c->FOwner = nullptr;
 }
 
@@ -131,6 +134,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::DestroyComponents() {
+    FNameIndex.clear();  // all of them go; no need to unindex one by one
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
         Remove(c);
@@ -191,15 +195,10 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>& proc, TComp
 
 void TComponent::Loaded() { SetComponentState(csLoading, false); }
 
+// Handler names are identifiers and match without regard to case.
 const std::any* TComponent::FindHandler(std::string_view name) const {
-    auto it = FHandlers.find(String(name));
-    if (it == FHandlers.end()) {
-        // Handler names are identifiers and match without regard to case.
-        for (auto& [k, v] : FHandlers)
-            if (SameText(k, name)) return &v;
-        return nullptr;
-    }
-    return &it->second;
+    auto it = FHandlers.find(name);
+    return it == FHandlers.end() ? nullptr : &it->second;
 }
 
 // ---- TStrings ----
@@ -335,8 +334,9 @@ void TStringList::Changed() {
 // ---- class registry, global roots, resources ----
 
 namespace {
-std::map<String, const TClassInfo*>& classes() {
-    static std::map<String, const TClassInfo*> m;
+// Keyed by a view of each class's own name (the tables are static).
+std::unordered_map<std::string_view, const TClassInfo*, TextHash, TextEqual>& classes() {
+    static std::unordered_map<std::string_view, const TClassInfo*, TextHash, TextEqual> m;
     return m;
 }
 std::vector<TComponent*>& roots() {
@@ -349,10 +349,14 @@ std::map<String, std::string_view, std::less<>>& resources() {
 }
 }  // namespace
 
-void RegisterClass(const TClassInfo& info) { classes()[UpperCase(info.Name)] = &info; }
+void RegisterClass(const TClassInfo& info) {
+    // A class registered again under the same name replaces the earlier one.
+    classes().erase(info.Name);
+    classes().emplace(info.Name, &info);
+}
 
 const TClassInfo* FindClass(std::string_view name) {
-    auto it = classes().find(UpperCase(name));
+    auto it = classes().find(name);
     return it == classes().end() ? nullptr : it->second;
 }
 

@@ -177,16 +177,18 @@ private:
     friend class TComponentStateAccess;
     void Insert(TComponent* c);
     void Remove(TComponent* c);
+    void Unindex(TComponent* c);
     void NotifyAll(TComponent* c, TOperation op);
 
     TComponent* FOwner = nullptr;
     String FName;
     std::intptr_t FTag = 0;
     std::vector<TComponent*> FComponents;
-    std::unordered_map<String, TComponent*> FNameIndex;  // upper-cased name -> component
+    // Owned components by name, case-blind; the keys view each one's FName.
+    std::unordered_map<std::string_view, TComponent*, TextHash, TextEqual> FNameIndex;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
-    std::unordered_map<String, std::any> FHandlers;
+    std::unordered_map<String, std::any, TextHash, TextEqual> FHandlers;
 };
 
 // ---- string lists ----

@@ -1,11 +1,10 @@
-// Reading form files: a parser that builds a small tree with the position of
-// every node, then a pass that applies it to the root. The apply pass records
-// what it changed, so a failure frees what it created and puts back what it
-// overwrote.
+// Reading form files: one pass over the text that creates components and
+// sets properties as it meets them. It records what it changed, so a failure
+// anywhere (a syntax error included) frees what it created and puts back what
+// it overwrote. Component references are resolved once the whole text is read.
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <array>
 
 #include "vcl/TypInfo.h"
 
@@ -17,308 +16,18 @@ struct Pos {
     int col = 1;
 };
 
+// A property value as written. Identifiers and set elements point into the
+// text; one Value is reused for every property, so reading allocates only
+// what the objects keep.
 struct Value {
     enum Kind { Int, Str, Ident, SetV, List, Binary } kind = Int;
     Pos pos;
     long long i = 0;
-    String s;                    // Str, Ident (dotted names stay whole)
-    std::vector<String> names;   // SetV
-    std::vector<Value> items;    // List
-    TBytes bytes;                // Binary
-};
-
-struct PropNode {
-    String name;  // dotted: Font.Name
-    Pos pos;
-    Value value;
-};
-
-struct ObjNode {
-    String name;
-    String cls;
-    Pos pos;
-    Pos clsPos;
-    bool inherited = false;
-    std::vector<PropNode> props;
-    std::vector<ObjNode> children;
-};
-
-class Parser {
-public:
-    Parser(std::string_view text, const String& file) : FText(text), FFile(file) {}
-
-    ObjNode parseFile() {
-        skipSpace();
-        ObjNode root = parseObject();
-        skipSpace();
-        if (FPos < FText.size()) fail("end of file after the root object's 'end'");
-        return root;
-    }
-
-private:
-    [[noreturn]] void fail(const String& expected) const { failAt(here(), expected); }
-    [[noreturn]] void failAt(Pos p, const String& expected) const {
-        String found;
-        if (FPos >= FText.size()) found = "end of file";
-        else {
-            unsigned char c = static_cast<unsigned char>(FText[FPos]);
-            found = (c >= 32 && c < 127) ? "'" + String(1, char(c)) + "'" : "byte #" + std::to_string(c);
-        }
-        throw EFormFileError(FFile, p.line, p.col, "expected " + expected + ", found " + found);
-    }
-    Pos here() const { return Pos{FLine, static_cast<int>(FPos - FLineStart) + 1}; }
-
-    void advance() {
-        if (FText[FPos] == '\n') { ++FLine; FLineStart = FPos + 1; }
-        ++FPos;
-    }
-    void skipSpace() {
-        while (FPos < FText.size()) {
-            char c = FText[FPos];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') advance();
-            else if (c == '/' && FPos + 1 < FText.size() && FText[FPos + 1] == '/') {
-                while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
-            } else break;
-        }
-    }
-    bool at(char c) const { return FPos < FText.size() && FText[FPos] == c; }
-    static bool identStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-    static bool identChar(char c) { return identStart(c) || (c >= '0' && c <= '9'); }
-
-    String ident(const char* what) {
-        if (FPos >= FText.size() || !identStart(FText[FPos])) fail(what);
-        std::size_t s = FPos;
-        while (FPos < FText.size() && identChar(FText[FPos])) ++FPos;
-        return String(FText.substr(s, FPos - s));
-    }
-    String dottedIdent(const char* what) {
-        String r = ident(what);
-        while (at('.')) {
-            ++FPos;
-            r += '.';
-            r += ident("a name after '.'");
-        }
-        return r;
-    }
-    void expect(char c, const char* what) {
-        skipSpace();
-        if (!at(c)) fail(what);
-        advance();
-    }
-
-    // Nesting deeper than any designed form is refused, so that hostile input
-    // cannot exhaust the stack of this recursive parser.
-    static constexpr int kMaxDepth = 256;
-    struct Nest {
-        Parser& p;
-        explicit Nest(Parser& parser) : p(parser) {
-            if (++p.FDepth > kMaxDepth) p.fail("at most " + std::to_string(kMaxDepth) + " levels of nesting");
-        }
-        ~Nest() { --p.FDepth; }
-    };
-
-    ObjNode parseObject() {
-        Nest nest(*this);
-        ObjNode n;
-        n.pos = here();
-        String kw = ident("'object'");
-        if (SameText(kw, "inherited")) n.inherited = true;
-        else if (!SameText(kw, "object") && !SameText(kw, "inline")) failAt(n.pos, "'object'");
-        skipSpace();
-        n.clsPos = here();
-        String first = ident("a component name");
-        skipSpace();
-        if (at(':')) {
-            advance();
-            skipSpace();
-            n.name = std::move(first);
-            n.clsPos = here();
-            n.cls = ident("a class name");
-        } else {
-            n.cls = std::move(first);
-        }
-        for (;;) {
-            skipSpace();
-            if (FPos >= FText.size()) fail("'end' of object " + (n.name.empty() ? n.cls : n.name));
-            Pos p = here();
-            std::size_t save = FPos;
-            int saveLine = FLine;
-            std::size_t saveStart = FLineStart;
-            String word = dottedIdent("a property name, 'object' or 'end'");
-            if (SameText(word, "end")) return n;
-            if (SameText(word, "object") || SameText(word, "inherited") || SameText(word, "inline")) {
-                FPos = save;
-                FLine = saveLine;
-                FLineStart = saveStart;
-                n.children.push_back(parseObject());
-                continue;
-            }
-            PropNode prop;
-            prop.name = std::move(word);
-            prop.pos = p;
-            expect('=', "'=' after the property name");
-            skipSpace();
-            prop.value = parseValue();
-            n.props.push_back(std::move(prop));
-        }
-    }
-
-    Value parseValue() {
-        Nest nest(*this);
-        Value v;
-        v.pos = here();
-        if (FPos >= FText.size()) fail("a value");
-        char c = FText[FPos];
-        if (c == '-' || c == '+' || (c >= '0' && c <= '9') || c == '$') {
-            v.kind = Value::Int;
-            v.i = parseInt();
-        } else if (c == '\'' || c == '#') {
-            v.kind = Value::Str;
-            v.s = parseString();
-        } else if (identStart(c)) {
-            v.kind = Value::Ident;
-            v.s = dottedIdent("a value");
-        } else if (c == '[') {
-            v.kind = Value::SetV;
-            advance();
-            skipSpace();
-            if (at(']')) { advance(); return v; }
-            for (;;) {
-                skipSpace();
-                v.names.push_back(ident("a set element name"));
-                skipSpace();
-                if (at(',')) { advance(); continue; }
-                if (at(']')) { advance(); break; }
-                fail("',' or ']' in a set");
-            }
-        } else if (c == '(') {
-            v.kind = Value::List;
-            advance();
-            for (;;) {
-                skipSpace();
-                if (at(')')) { advance(); break; }
-                if (FPos >= FText.size()) fail("')' closing the list");
-                v.items.push_back(parseValue());
-            }
-        } else if (c == '{') {
-            v.kind = Value::Binary;
-            advance();
-            int nibble = -1;
-            for (;;) {
-                skipSpace();
-                if (at('}')) { advance(); break; }
-                if (FPos >= FText.size()) fail("'}' closing the binary data");
-                char h = FText[FPos];
-                int d = (h >= '0' && h <= '9') ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                      : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
-                if (d < 0) fail("a hexadecimal digit");
-                advance();
-                if (nibble < 0) nibble = d;
-                else { v.bytes.push_back(static_cast<std::uint8_t>(nibble * 16 + d)); nibble = -1; }
-            }
-            if (nibble >= 0) failAt(v.pos, "an even number of hexadecimal digits");
-        } else {
-            fail("a value");
-        }
-        return v;
-    }
-
-    long long parseInt() {
-        Pos start = here();
-        bool neg = false;
-        if (at('-') || at('+')) { neg = at('-'); advance(); }
-        bool hex = false;
-        if (at('$')) { hex = true; advance(); }
-        std::size_t s = FPos;
-        unsigned long long v = 0;
-        bool overflow = false;
-        while (FPos < FText.size()) {
-            char h = FText[FPos];
-            int d = (h >= '0' && h <= '9') ? h - '0'
-                  : (hex && h >= 'a' && h <= 'f') ? h - 'a' + 10
-                  : (hex && h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
-            if (d < 0) break;
-            unsigned base = hex ? 16 : 10;
-            if (v > (~0ull - unsigned(d)) / base) overflow = true;
-            else v = v * base + unsigned(d);
-            ++FPos;
-        }
-        if (FPos == s) fail(hex ? "hexadecimal digits after '$'" : "digits");
-        if (at('.')) fail("an integer (floating-point values are not supported)");
-        if (FPos < FText.size() && identChar(FText[FPos])) fail("the end of the number");
-        // $FFFFFFFF and larger hex values fill 64 bits as written.
-        if (overflow || (!hex && v > (neg ? 0x8000000000000000ull : 0x7fffffffffffffffull)))
-            failAt(start, "a number that fits 64 bits");
-        long long r = static_cast<long long>(v);
-        return neg ? static_cast<long long>(0 - v) : r;
-    }
-
-    // 'text' with '' for a quote, #nn (decimal) or #$hh for any byte,
-    // pieces joined directly or with '+' across lines.
-    String parseString() {
-        String r;
-        for (;;) {
-            if (at('\'')) {
-                advance();
-                for (;;) {
-                    if (FPos >= FText.size() || FText[FPos] == '\n') fail("a closing quote");
-                    char c = FText[FPos];
-                    advance();
-                    if (c == '\'') {
-                        if (at('\'')) { advance(); r += '\''; continue; }
-                        break;
-                    }
-                    r += c;
-                }
-            } else if (at('#')) {
-                Pos p = here();
-                advance();
-                bool hex = at('$');
-                if (hex) advance();
-                unsigned v = 0;
-                std::size_t s = FPos;
-                while (FPos < FText.size()) {
-                    char h = FText[FPos];
-                    int d = (h >= '0' && h <= '9') ? h - '0'
-                          : (hex && h >= 'a' && h <= 'f') ? h - 'a' + 10
-                          : (hex && h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
-                    if (d < 0) break;
-                    v = v * (hex ? 16 : 10) + unsigned(d);
-                    if (v > 255) failAt(p, "a character code from 0 to 255");
-                    ++FPos;
-                }
-                if (FPos == s) fail("a character code after '#'");
-                r += static_cast<char>(v);
-            } else {
-                break;
-            }
-            // Pieces written side by side form one string; a '+' continues
-            // it across a line break. Pieces apart are separate values (a list).
-            if (at('\'') || at('#')) continue;
-            std::size_t save = FPos;
-            int saveLine = FLine;
-            std::size_t saveStart = FLineStart;
-            skipSpace();
-            if (at('+')) {
-                advance();
-                skipSpace();
-                if (!at('\'') && !at('#')) fail("a string after '+'");
-            } else {
-                FPos = save;
-                FLine = saveLine;
-                FLineStart = saveStart;
-                break;
-            }
-        }
-        return r;
-    }
-
-    std::string_view FText;
-    const String& FFile;
-    std::size_t FPos = 0;
-    int FLine = 1;
-    std::size_t FLineStart = 0;
-    int FDepth = 0;
+    String s;                            // Str
+    std::string_view ident;              // Ident (dotted names stay whole)
+    std::vector<std::string_view> names; // SetV
+    std::vector<Value> items;            // List
+    TBytes bytes;                        // Binary
 };
 
 // A value as it was before the read changed it, to be put back on failure.
@@ -340,13 +49,21 @@ struct Fixup {
     Pos pos;
 };
 
-class Applier {
-public:
-    Applier(TComponent* root, const String& file) : FRoot(root), FFile(file) {}
+// The head of an object block: `object Name: TClass`, `inherited Name: TClass`.
+struct Header {
+    Pos pos, clsPos;
+    bool inherited = false;
+    std::string_view name, cls;
+    String label() const { return String(name.empty() ? cls : name); }
+};
 
-    void run(const ObjNode& node) {
+class Reader {
+public:
+    Reader(TComponent* root, std::string_view text, const String& file) : FRoot(root), FText(text), FFile(file) {}
+
+    void run() {
         try {
-            applyRoot(node);
+            readRoot();
             resolveFixups();
         } catch (...) {
             rollback();
@@ -362,27 +79,204 @@ public:
     }
 
 private:
+    // ---- errors ----
+
+    // What was expected at p, and what stands at the current position.
+    [[noreturn]] void expected(Pos p, const String& what) const {
+        String found;
+        if (FPos >= FText.size()) found = "end of file";
+        else {
+            unsigned char c = static_cast<unsigned char>(FText[FPos]);
+            found = (c >= 32 && c < 127) ? "'" + String(1, char(c)) + "'" : "byte #" + std::to_string(c);
+        }
+        throw EFormFileError(FFile, p.line, p.col, "expected " + what + ", found " + found);
+    }
+    [[noreturn]] void expected(const String& what) const { expected(here(), what); }
     [[noreturn]] void fail(Pos p, const String& what) const { throw EFormFileError(FFile, p.line, p.col, what); }
 
-    void applyRoot(const ObjNode& node) {
-        const TClassInfo* cls = FindClass(node.cls);
-        bool fits = false;
-        for (const TClassInfo* c = &FRoot->ClassType(); c; c = c->Parent)
-            if (SameText(c->Name, node.cls)) fits = true;
-        if (!fits) {
-            if (!cls) fail(node.clsPos, "a class name; '" + node.cls + "' is not registered");
-            fail(node.clsPos, "class " + FRoot->ClassName() + " (or an ancestor), found " + node.cls);
+    // ---- the text ----
+
+    Pos here() const { return Pos{FLine, static_cast<int>(FPos - FLineStart) + 1}; }
+    struct Mark {
+        std::size_t pos, lineStart;
+        int line;
+    };
+    Mark mark() const { return {FPos, FLineStart, FLine}; }
+    void restore(const Mark& m) {
+        FPos = m.pos;
+        FLineStart = m.lineStart;
+        FLine = m.line;
+    }
+
+    void advance() {
+        if (FText[FPos] == '\n') { ++FLine; FLineStart = FPos + 1; }
+        ++FPos;
+    }
+    void skipSpace() {
+        while (FPos < FText.size()) {
+            char c = FText[FPos];
+            if (c == '\n') { ++FLine; FLineStart = ++FPos; }
+            else if (c == ' ' || c == '\t' || c == '\r') ++FPos;
+            else if (c == '/' && FPos + 1 < FText.size() && FText[FPos + 1] == '/') {
+                while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
+            } else break;
         }
-        markLoading(FRoot);
-        if (!node.name.empty() && node.name != FRoot->Name()) {
-            save(FRoot, FRoot->ClassType().FindProp("Name"));
-            try {
-                FRoot->SetName(node.name);
-            } catch (const Exception& e) {
-                fail(node.pos, e.Message());
+    }
+    bool at(char c) const { return FPos < FText.size() && FText[FPos] == c; }
+    // Bit 1: may start an identifier; bit 2: may continue one.
+    static constexpr std::array<std::uint8_t, 256> kIdent = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((alpha ? 3 : 0) | (c >= '0' && c <= '9' ? 2 : 0));
+        }
+        return t;
+    }();
+    static bool identStart(char c) { return kIdent[static_cast<unsigned char>(c)] & 1; }
+    static bool identChar(char c) { return kIdent[static_cast<unsigned char>(c)] & 2; }
+
+    std::string_view ident(const char* what) {
+        if (FPos >= FText.size() || !identStart(FText[FPos])) expected(what);
+        std::size_t s = FPos;
+        while (FPos < FText.size() && identChar(FText[FPos])) ++FPos;
+        return FText.substr(s, FPos - s);
+    }
+    std::string_view dottedIdent(const char* what) {
+        std::size_t s = FPos;
+        ident(what);
+        while (at('.')) {
+            ++FPos;
+            ident("a name after '.'");
+        }
+        return FText.substr(s, FPos - s);
+    }
+
+    // Nesting deeper than any designed form is refused, so that hostile input
+    // cannot exhaust the stack of this recursive reader.
+    static constexpr int kMaxDepth = 256;
+    struct Nest {
+        Reader& r;
+        explicit Nest(Reader& reader) : r(reader) {
+            if (++r.FDepth > kMaxDepth) {
+                --r.FDepth;
+                r.expected("at most " + std::to_string(kMaxDepth) + " levels of nesting");
             }
         }
-        applyBody(FRoot, node, true);
+        ~Nest() { --r.FDepth; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
+
+    // ---- objects ----
+
+    Header header() {
+        Header h;
+        h.pos = here();
+        std::string_view kw = ident("'object'");
+        if (SameText(kw, "inherited")) h.inherited = true;
+        else if (!SameText(kw, "object") && !SameText(kw, "inline")) expected(h.pos, "'object'");
+        skipSpace();
+        h.clsPos = here();
+        std::string_view first = ident("a component name");
+        skipSpace();
+        if (at(':')) {
+            advance();
+            skipSpace();
+            h.name = first;
+            h.clsPos = here();
+            h.cls = ident("a class name");
+        } else {
+            h.cls = first;
+        }
+        return h;
+    }
+
+    void readRoot() {
+        skipSpace();
+        Nest nest(*this);
+        Header h = header();
+        bool fits = false;
+        for (const TClassInfo* c = &FRoot->ClassType(); c && !fits; c = c->Parent)
+            if (SameText(c->Name, h.cls)) fits = true;
+        if (!fits) {
+            if (!FindClass(h.cls)) fail(h.clsPos, "a class name; '" + String(h.cls) + "' is not registered");
+            fail(h.clsPos, "class " + FRoot->ClassName() + " (or an ancestor), found " + String(h.cls));
+        }
+        markLoading(FRoot);
+        if (!h.name.empty() && h.name != FRoot->Name()) {
+            save(FRoot, FRoot->ClassType().FindProp("Name"));
+            try {
+                FRoot->SetName(String(h.name));
+            } catch (const Exception& e) {
+                fail(h.pos, e.Message());
+            }
+        }
+        readBody(FRoot, h, true);
+        skipSpace();
+        if (FPos < FText.size()) expected("end of file after the root object's 'end'");
+    }
+
+    // Properties and nested objects up to the block's 'end'.
+    void readBody(TComponent* comp, const Header& h, bool existed) {
+        for (;;) {
+            skipSpace();
+            if (FPos >= FText.size()) expected("'end' of object " + h.label());
+            Pos p = here();
+            Mark m = mark();
+            std::string_view word = dottedIdent("a property name, 'object' or 'end'");
+            if (SameText(word, "end")) return;
+            if (SameText(word, "object") || SameText(word, "inherited") || SameText(word, "inline")) {
+                restore(m);
+                readChild(comp);
+                continue;
+            }
+            skipSpace();
+            if (!at('=')) expected("'=' after the property name");
+            advance();
+            skipSpace();
+            readValue(FValue);
+            applyProp(comp, word, p, FValue, existed);
+        }
+    }
+
+    void readChild(TComponent* parent) {
+        Nest nest(*this);
+        Header h = header();
+        TComponent* c = nullptr;
+        bool existed = false;
+        if (h.inherited) {
+            c = FRoot->FindComponent(h.name);
+            if (!c) fail(h.pos, "an inherited component named " + String(h.name));
+            // Only what the root had before the read is inherited (and put back on failure).
+            if (std::find(FCreated.begin(), FCreated.end(), c) != FCreated.end())
+                fail(h.pos, "an inherited component; " + String(h.name) + " is declared in this file");
+            existed = true;
+            markLoading(c);
+        } else {
+            const TClassInfo* cls = findClass(h.cls);
+            if (!cls) fail(h.clsPos, "a registered class; '" + String(h.cls) + "' is unknown");
+            if (!cls->Create) fail(h.clsPos, "a component class; " + String(h.cls) + " cannot be created");
+            // A name that is taken fails in SetName (the owner's ValidateRename).
+            c = cls->Create(FRoot);
+            FCreated.push_back(c);
+            c->SetComponentState(csLoading, true);
+            c->SetComponentState(csReading, true);
+            try {
+                if (!h.name.empty()) c->SetName(String(h.name));
+                c->SetParentComponent(parent);
+            } catch (const EFormFileError&) {
+                throw;
+            } catch (const Exception& e) {
+                fail(h.pos, e.Message());
+            }
+        }
+        readBody(c, h, existed);
+    }
+
+    // Consecutive objects are mostly of one class.
+    const TClassInfo* findClass(std::string_view name) {
+        if (!FLastClass || !SameText(FLastClass->Name, name)) FLastClass = FindClass(name);
+        return FLastClass;
     }
 
     // Components that existed before the read.
@@ -393,60 +287,174 @@ private:
         FLoading.push_back(c);
     }
 
-    void applyBody(TComponent* comp, const ObjNode& node, bool existed) {
-        for (const PropNode& p : node.props) applyProp(comp, p, existed);
-        for (const ObjNode& child : node.children) applyChild(comp, child);
+    // ---- values ----
+
+    void readValue(Value& v) {
+        v.pos = here();
+        if (FPos >= FText.size()) expected("a value");
+        char c = FText[FPos];
+        if (c == '-' || c == '+' || (c >= '0' && c <= '9') || c == '$') {
+            v.kind = Value::Int;
+            v.i = readInt();
+        } else if (c == '\'' || c == '#') {
+            v.kind = Value::Str;
+            readString(v.s);
+        } else if (identStart(c)) {
+            v.kind = Value::Ident;
+            v.ident = dottedIdent("a value");
+        } else if (c == '[') {
+            v.kind = Value::SetV;
+            v.names.clear();
+            advance();
+            skipSpace();
+            if (at(']')) { advance(); return; }
+            for (;;) {
+                skipSpace();
+                v.names.push_back(ident("a set element name"));
+                skipSpace();
+                if (at(',')) { advance(); continue; }
+                if (at(']')) { advance(); break; }
+                expected("',' or ']' in a set");
+            }
+        } else if (c == '(') {
+            Nest nest(*this);
+            v.kind = Value::List;
+            v.items.clear();
+            advance();
+            for (;;) {
+                skipSpace();
+                if (at(')')) { advance(); break; }
+                if (FPos >= FText.size()) expected("')' closing the list");
+                v.items.emplace_back();
+                readValue(v.items.back());
+            }
+        } else if (c == '{') {
+            v.kind = Value::Binary;
+            v.bytes.clear();
+            advance();
+            int nibble = -1;
+            for (;;) {
+                skipSpace();
+                if (at('}')) { advance(); break; }
+                if (FPos >= FText.size()) expected("'}' closing the binary data");
+                char h = FText[FPos];
+                int d = (h >= '0' && h <= '9') ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                      : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+                if (d < 0) expected("a hexadecimal digit");
+                advance();
+                if (nibble < 0) nibble = d;
+                else { v.bytes.push_back(static_cast<std::uint8_t>(nibble * 16 + d)); nibble = -1; }
+            }
+            if (nibble >= 0) expected(v.pos, "an even number of hexadecimal digits");
+        } else {
+            expected("a value");
+        }
     }
 
-    void applyChild(TComponent* parent, const ObjNode& node) {
-        TComponent* c = nullptr;
-        bool existed = false;
-        if (node.inherited) {
-            c = FRoot->FindComponent(node.name);
-            if (!c) fail(node.pos, "an inherited component named " + node.name);
-            existed = true;
-            markLoading(c);
-        } else {
-            const TClassInfo* cls = FindClass(node.cls);
-            if (!cls) fail(node.clsPos, "a registered class; '" + node.cls + "' is unknown");
-            if (!cls->Create) fail(node.clsPos, "a component class; " + node.cls + " cannot be created");
-            if (!node.name.empty() && FRoot->FindComponent(node.name))
-                fail(node.pos, "a unique name; a component named " + node.name + " already exists");
-            c = cls->Create(FRoot);
-            FCreated.push_back(c);
-            c->SetComponentState(csLoading, true);
-            c->SetComponentState(csReading, true);
-            try {
-                c->SetName(node.name);
-                c->SetParentComponent(parent);
-            } catch (const EFormFileError&) {
-                throw;
-            } catch (const Exception& e) {
-                fail(node.pos, e.Message());
+    long long readInt() {
+        Pos start = here();
+        bool neg = false;
+        if (at('-') || at('+')) { neg = at('-'); advance(); }
+        bool hex = false;
+        if (at('$')) { hex = true; advance(); }
+        std::size_t s = FPos;
+        unsigned long long v = 0;
+        bool overflow = false;
+        const unsigned base = hex ? 16 : 10;
+        while (FPos < FText.size()) {
+            char h = FText[FPos];
+            int d = (h >= '0' && h <= '9') ? h - '0'
+                  : (hex && h >= 'a' && h <= 'f') ? h - 'a' + 10
+                  : (hex && h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+            if (d < 0) break;
+            if (v > (~0ull - unsigned(d)) / base) overflow = true;
+            else v = v * base + unsigned(d);
+            ++FPos;
+        }
+        if (FPos == s) expected(hex ? "hexadecimal digits after '$'" : "digits");
+        if (at('.')) expected("an integer (floating-point values are not supported)");
+        if (FPos < FText.size() && identChar(FText[FPos])) expected("the end of the number");
+        // $FFFFFFFF and larger hex values fill 64 bits as written.
+        if (overflow || (!hex && v > (neg ? 0x8000000000000000ull : 0x7fffffffffffffffull)))
+            expected(start, "a number that fits 64 bits");
+        return neg ? static_cast<long long>(0 - v) : static_cast<long long>(v);
+    }
+
+    // 'text' with '' for a quote, #nn (decimal) or #$hh for any byte,
+    // pieces joined directly or with '+' across lines.
+    void readString(String& r) {
+        r.clear();
+        for (;;) {
+            if (at('\'')) {
+                advance();
+                for (;;) {
+                    // A run of plain characters at once.
+                    std::size_t s = FPos;
+                    while (FPos < FText.size() && FText[FPos] != '\'' && FText[FPos] != '\n') ++FPos;
+                    r.append(FText.data() + s, FPos - s);
+                    if (FPos >= FText.size() || FText[FPos] == '\n') expected("a closing quote");
+                    ++FPos;  // the quote
+                    if (at('\'')) { ++FPos; r += '\''; continue; }
+                    break;
+                }
+            } else if (at('#')) {
+                Pos p = here();
+                advance();
+                bool hex = at('$');
+                if (hex) advance();
+                unsigned v = 0;
+                std::size_t s = FPos;
+                while (FPos < FText.size()) {
+                    char h = FText[FPos];
+                    int d = (h >= '0' && h <= '9') ? h - '0'
+                          : (hex && h >= 'a' && h <= 'f') ? h - 'a' + 10
+                          : (hex && h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+                    if (d < 0) break;
+                    v = v * (hex ? 16 : 10) + unsigned(d);
+                    if (v > 255) expected(p, "a character code from 0 to 255");
+                    ++FPos;
+                }
+                if (FPos == s) expected("a character code after '#'");
+                r += static_cast<char>(v);
+            } else {
+                break;
+            }
+            // Pieces written side by side form one string; a '+' continues
+            // it across a line break. Pieces apart are separate values (a list).
+            if (at('\'') || at('#')) continue;
+            Mark m = mark();
+            skipSpace();
+            if (at('+')) {
+                advance();
+                skipSpace();
+                if (!at('\'') && !at('#')) expected("a string after '+'");
+            } else {
+                restore(m);
+                break;
             }
         }
-        applyBody(c, node, existed);
     }
 
+    // ---- applying ----
+
     // Walks Font.Name to the object that holds Name.
-    void applyProp(TObject* obj, const PropNode& p, bool existed) {
-        std::string_view path = p.name;
+    void applyProp(TObject* obj, std::string_view path, Pos pos, const Value& v, bool existed) {
         const TPropInfo* prop = nullptr;
         for (;;) {
             std::size_t dot = path.find('.');
             std::string_view part = path.substr(0, dot);
             prop = obj->ClassType().FindProp(part);
-            if (!prop) fail(p.pos, "a property of " + obj->ClassName() + "; '" + String(part) + "' is unknown");
+            if (!prop) fail(pos, "a property of " + obj->ClassName() + "; '" + String(part) + "' is unknown");
             if (dot == std::string_view::npos) break;
             if (prop->Kind() != tkClass || !prop->IsSubObject)
-                fail(p.pos, "a property with sub-properties; " + String(part) + " has none");
+                fail(pos, "a property with sub-properties; " + String(part) + " has none");
             TObject* sub = prop->GetObj(obj);
-            if (!sub) fail(p.pos, "an object in " + String(part) + ", found none");
+            if (!sub) fail(pos, "an object in " + String(part) + ", found none");
             obj = sub;
             path = path.substr(dot + 1);
         }
         if (SameText(prop->Name, "Name") && dynamic_cast<TComponent*>(obj)) return;  // set with the header
-        setValue(obj, prop, p.value, existed);
+        setValue(obj, prop, v, existed);
     }
 
     void save(TObject* obj, const TPropInfo* prop) {
@@ -466,7 +474,7 @@ private:
     }
 
     [[noreturn]] void wrong(const Value& v, const TPropInfo* prop, const String& expected) const {
-        fail(v.pos, "" + expected + " for " + prop->Name + " (" + prop->PropType->Name + ")");
+        fail(v.pos, expected + " for " + prop->Name + " (" + prop->PropType->Name + ")");
     }
 
     void setValue(TObject* obj, const TPropInfo* prop, const Value& v, bool existed) {
@@ -483,7 +491,7 @@ private:
                 long long x = v.i;
                 if (v.kind == Value::Ident && !t.IntIdents.empty()) {
                     auto it = std::find_if(t.IntIdents.begin(), t.IntIdents.end(),
-                                           [&](const auto& e) { return SameText(e.first, v.s); });
+                                           [&](const auto& e) { return SameText(e.first, v.ident); });
                     if (it == t.IntIdents.end()) wrong(v, prop, "a number or a name of " + t.Name);
                     x = it->second;
                 } else if (v.kind != Value::Int) {
@@ -504,10 +512,13 @@ private:
                 break;
             case tkEnumeration: {
                 if (v.kind != Value::Ident) wrong(v, prop, "an identifier");
-                long long x = t.EnumValue(v.s);
+                long long x = t.EnumValue(v.ident);
                 if (x < 0) {
                     String names;
-                    for (auto& n : t.EnumNames) names += (names.empty() ? "" : ", ") + n;
+                    for (auto& n : t.EnumNames) {
+                        if (!names.empty()) names += ", ";
+                        names += n;
+                    }
                     wrong(v, prop, "one of " + names);
                 }
                 prop->SetOrd(obj, x);
@@ -516,9 +527,10 @@ private:
             case tkSet: {
                 if (v.kind != Value::SetV) wrong(v, prop, "a set [a, b]");
                 unsigned long long bits = 0;
-                for (auto& n : v.names) {
+                for (std::string_view n : v.names) {
                     long long x = t.CompType->EnumValue(n);
-                    if (x < 0) wrong(v, prop, "elements of " + t.CompType->Name + "; '" + n + "' is not one");
+                    if (x < 0 || x > 63)
+                        wrong(v, prop, "elements of " + t.CompType->Name + "; '" + String(n) + "' is not one");
                     bits |= 1ull << x;
                 }
                 prop->SetOrd(obj, static_cast<long long>(bits));
@@ -533,15 +545,15 @@ private:
             case tkClass:
                 if (prop->IsSubObject) wrong(v, prop, "sub-properties (" + prop->Name + ".Name = ...)");
                 if (v.kind != Value::Ident) wrong(v, prop, "a component name");
-                if (SameText(v.s, "nil")) prop->SetObj(obj, nullptr);
-                else FFixups.push_back({obj, prop, v.s, v.pos});
+                if (SameText(v.ident, "nil")) prop->SetObj(obj, nullptr);
+                else FFixups.push_back({obj, prop, String(v.ident), v.pos});
                 break;
             case tkMethod: {
                 if (v.kind != Value::Ident) wrong(v, prop, "a handler name");
-                if (SameText(v.s, "nil")) { prop->SetMethod(obj, std::any(), String()); break; }
-                const std::any* h = FRoot->FindHandler(v.s);
-                if (!h) wrong(v, prop, "a handler of " + FRoot->ClassName() + "; '" + v.s + "' is unknown");
-                prop->SetMethod(obj, *h, v.s);
+                if (SameText(v.ident, "nil")) { prop->SetMethod(obj, std::any(), String()); break; }
+                const std::any* h = FRoot->FindHandler(v.ident);
+                if (!h) wrong(v, prop, "a handler of " + FRoot->ClassName() + "; '" + String(v.ident) + "' is unknown");
+                prop->SetMethod(obj, *h, String(v.ident));
                 break;
             }
             case tkStringList: {
@@ -573,7 +585,7 @@ private:
     TComponent* resolve(const String& name) const {
         std::size_t dot = name.find('.');
         if (dot != String::npos) {
-            String rootName = name.substr(0, dot), rest = name.substr(dot + 1);
+            std::string_view rootName = std::string_view(name).substr(0, dot), rest = std::string_view(name).substr(dot + 1);
             TComponent* r = SameText(rootName, FRoot->Name()) ? FRoot : FindGlobalRoot(rootName);
             return r ? r->FindComponent(rest) : nullptr;
         }
@@ -623,7 +635,14 @@ private:
     }
 
     TComponent* FRoot;
+    std::string_view FText;
     const String& FFile;
+    std::size_t FPos = 0;
+    int FLine = 1;
+    std::size_t FLineStart = 0;
+    int FDepth = 0;
+    Value FValue;
+    const TClassInfo* FLastClass = nullptr;
     std::vector<TComponent*> FCreated;
     std::vector<TComponent*> FLoading;  // existing components marked loading by this read
     std::vector<Saved> FSaved;
@@ -634,8 +653,7 @@ private:
 
 void ReadComponentFromText(TComponent* Root, std::string_view text, const String& fileName) {
     RegisterVclClasses();
-    ObjNode node = Parser(text, fileName).parseFile();
-    Applier(Root, fileName).run(node);
+    Reader(Root, text, fileName).run();
     if (!Root->Name().empty()) AddGlobalRoot(Root);
 }
 

@@ -89,7 +89,7 @@ private:
             case tkEnumeration: value = t.EnumName(p.GetOrd(obj)); break;
             case tkSet: {
                 unsigned long long bits = static_cast<unsigned long long>(p.GetOrd(obj));
-                value = "[";
+                value.assign(1, '[');
                 bool first = true;
                 for (std::size_t i = 0; i < t.CompType->EnumNames.size(); ++i)
                     if (bits & (1ull << i)) {
@@ -120,7 +120,7 @@ private:
             case tkBinary: {
                 static const char* hex = "0123456789ABCDEF";
                 TBytes b = p.GetBytes(obj);
-                value = "{";
+                value.assign(1, '{');
                 for (std::size_t i = 0; i < b.size(); ++i) {
                     if (i % 32 == 0) {
                         value += '\n';

@@ -26,15 +26,15 @@ String LowerCase(std::string_view s) {
     return r;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
+std::size_t TextHash::operator()(std::string_view s) const {
+    // FNV-1a over the upper-cased bytes.
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
+        h = (h ^ u) * 1099511628211ull;
     }
-    return true;
+    return static_cast<std::size_t>(h);
 }
 
 bool IsValidIdent(std::string_view s) {

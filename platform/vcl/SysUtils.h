@@ -18,9 +18,32 @@ using String = std::string;
 String UpperCase(std::string_view s);
 String LowerCase(std::string_view s);
 // Equal ignoring the case of ASCII letters.
-bool SameText(std::string_view a, std::string_view b);
+inline bool SameText(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == y) continue;
+        // Only a letter and its other case differ in bit 5 alone.
+        unsigned char lower = static_cast<unsigned char>(x | 0x20);
+        if ((x ^ y) != 0x20 || lower < 'a' || lower > 'z') return false;
+    }
+    return true;
+}
 // Letters, digits and underscores, not starting with a digit.
 bool IsValidIdent(std::string_view s);
+
+// Hash and equality that ignore the case of ASCII letters, as SameText does:
+// for maps keyed by identifiers, looked up by a string_view without a copy.
+struct TextHash {
+    using is_transparent = void;
+    // Deliberately not noexcept: the standard library then keeps each key's
+    // hash with it instead of hashing again while it walks a bucket.
+    std::size_t operator()(std::string_view s) const;
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return SameText(a, b); }
+};
 
 // One argument of Format: a string, an integer or a floating-point number.
 using TVarRec = std::variant<String, long long, double>;

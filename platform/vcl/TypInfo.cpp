@@ -1,7 +1,6 @@
 #include "vcl/TypInfo.h"
 
 #include <climits>
-#include <mutex>
 
 namespace vcl {
 
@@ -33,9 +32,16 @@ bool TPropInfo::IsDefault(const TObject* obj) const {
     }
 }
 
-struct ClassInfoIndex {
-    static std::mutex& lock() { static std::mutex m; return m; }
+struct TClassInfo::PropIndex {
+    std::unordered_map<std::string_view, std::size_t, TextHash, TextEqual> byName;
 };
+
+TClassInfo::LazyIndex& TClassInfo::LazyIndex::operator=(const LazyIndex&) noexcept {
+    delete map.exchange(nullptr);  // the table it indexed is being replaced
+    return *this;
+}
+
+TClassInfo::LazyIndex::~LazyIndex() { delete map.load(); }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
@@ -49,13 +55,20 @@ const TPropInfo* TClassInfo::FindProp(std::string_view name) const {
             if (SameText(p.Name, name)) return &p;
         return nullptr;
     }
-    {
-        std::lock_guard g(ClassInfoIndex::lock());
-        if (FIndex.empty())
-            for (std::size_t i = 0; i < Props.size(); ++i) FIndex.emplace(UpperCase(Props[i].Name), i);
+    const PropIndex* index = FIndex.map.load(std::memory_order_acquire);
+    if (!index) {
+        // Keys view the names in Props, which stay put once the table is built.
+        auto* built = new PropIndex;
+        for (std::size_t i = 0; i < Props.size(); ++i) built->byName.emplace(Props[i].Name, i);
+        const PropIndex* expected = nullptr;
+        if (FIndex.map.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) index = built;
+        else {
+            delete built;
+            index = expected;
+        }
     }
-    auto it = FIndex.find(UpperCase(name));
-    return it == FIndex.end() ? nullptr : &Props[it->second];
+    auto it = index->byName.find(name);
+    return it == index->byName.end() ? nullptr : &Props[it->second];
 }
 
 // ---- TObject ----

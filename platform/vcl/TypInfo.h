@@ -12,6 +12,7 @@
 //       return info;
 //   }
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -94,8 +95,17 @@ public:
     const TPropInfo* FindProp(std::string_view name) const;  // case-blind
 
 private:
-    friend struct ClassInfoIndex;
-    mutable std::unordered_map<String, std::size_t> FIndex;
+    // The name index of a long table: built on first lookup (by whichever
+    // thread gets there first), never copied with the table.
+    struct PropIndex;
+    struct LazyIndex {
+        LazyIndex() = default;
+        LazyIndex(const LazyIndex&) noexcept {}
+        LazyIndex& operator=(const LazyIndex&) noexcept;
+        ~LazyIndex();
+        mutable std::atomic<const PropIndex*> map{nullptr};
+    };
+    LazyIndex FIndex;
 };
 
 // ---- access by name, as the class library's TypInfo unit offers ----

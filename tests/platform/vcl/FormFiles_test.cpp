@@ -138,7 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Sub-objects of created components go with them, not back to old values.
         BadCase{"object R: TSampleRoot\n  object A: TSample\n    Details.Caption = 'x'\n    Details.Lines.Strings = ('a')\n"
                 "    Buddy = Nobody\n  end\nend\n", 5, 13, "'Nobody' is not found"},
-        BadCase{"object R: TSampleRoot\n  Tag = 1\n  object A: TSample\n    Tag = 2\n    Details.Size = 'big'\n  end\nend\n", 5, 20, "an integer"}));
+        BadCase{"object R: TSampleRoot\n  Tag = 1\n  object A: TSample\n    Tag = 2\n    Details.Size = 'big'\n  end\nend\n", 5, 20, "an integer"},
+        BadCase{"object R: TSampleRoot\n  object A: TSample\n  end\n  inherited A: TSample\n    Text = 'x'\n  end\nend\n", 4, 3,
+                "declared in this file"}));
+
+TEST_F(FormFiles, InheritedComponentsAreChangedAndPutBackOnFailure) {
+    TSampleRoot root(nullptr);
+    auto* a = new TSample(&root);
+    a->SetName("A");
+    a->SetCount(1);
+    a->Details()->SetCaption("before");
+    ReadComponentFromText(&root, "object R: TSampleRoot\n  inherited A: TSample\n    Count = 2\n  end\nend\n");
+    EXPECT_EQ(a->Count(), 2);
+    EXPECT_EQ(root.ComponentCount(), 1);
+    EXPECT_THROW(ReadComponentFromText(&root, "object R: TSampleRoot\n  inherited A: TSample\n    Count = 3\n"
+                                              "    Details.Caption = 'after'\n    Color = scNone\n  end\nend\n"),
+                 EFormFileError);
+    EXPECT_EQ(a->Count(), 2);
+    EXPECT_EQ(a->Details()->Caption(), "before");
+    EXPECT_FALSE(a->ComponentState().Contains(csLoading));
+}
 
 TEST_F(FormFiles, NestingTooDeepIsAnErrorNotACrash) {
     String lists = "object R: TSampleRoot\n  Tag = " + String(100000, '(') + "\nend\n";
