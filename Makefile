@@ -27,10 +27,11 @@ demo: bootstrap
 FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_formfile
 	mkdir -p build/fuzz/corpus
 	cp -n fuzz/corpus/* build/fuzz/corpus/ 2>/dev/null || true
-	build/fuzz/fuzz/fuzz_formfile -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/fuzz/corpus
+	build/fuzz/fuzz/fuzz_formfile -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/formfile.dict \
+	  $(FUZZ_ARGS) build/fuzz/corpus
 
 clean:
 	rm -rf build
