@@ -39,7 +39,7 @@ TEST(ZELBreakApart, SplitsAtEverySeparator) {
     }
 }
 
-TEST(ZELCompressString, WorkedExamples) {
+TEST(ZELCompressString, ShortensForDisplay) {
     struct Case {
         vcl::String s, sep, filler;
         std::uint32_t max;
