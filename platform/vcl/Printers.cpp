@@ -664,6 +664,8 @@ public:
         FToFile->setVisible(o.Contains(poPrintToFile));
         FToFile->setEnabled(!o.Contains(poDisablePrintToFile));
         pg->addWidget(FToFile, 1, 1, Qt::AlignLeft);
+        pg->setColumnStretch(1, 1);
+        FPrinterList->setMinimumWidth(240);
 
         auto* rangeBox = new QGroupBox(QStringLiteral("Print range"));
         auto* rg = new QGridLayout(rangeBox);

@@ -137,12 +137,12 @@ void AssignPrn(TextFile& F, TPrinter* APrinter);
 // Opens F for writing, which starts a job on its printer (closing it first
 // when it is open).
 void Rewrite(TextFile& F);
-// Writes text on the current line, in the printer canvas's font at the time
-// of writing. A line that would pass the page's right edge wraps at a word
-// boundary (inside a word only when the word alone is too wide), so nothing
-// is cut off; a line that would pass the bottom goes on a new page. In the
-// text, LF ends a line, CR is ignored, FF starts a new page, and tabs stop
-// every eight characters.
+// Writes text on the current line. A line prints when it ends, below the
+// previous one, in the printer canvas's font of that moment. A line that
+// would pass the page's right edge wraps at a word boundary (inside a word
+// only when the word alone is too wide), so nothing is cut off; a line that
+// would pass the bottom goes on a new page. In the text, LF ends a line, CR
+// is ignored, FF starts a new page, and tabs stop every eight characters.
 void Write(TextFile& F, const String& S);
 // Write, then end the line: the next one prints below it.
 void Writeln(TextFile& F, const String& S = {});
