@@ -1,0 +1,25 @@
+#include "Catalog.h"
+
+#include "vcl/SysUtils.h"
+
+namespace gallery {
+
+namespace {
+const std::vector<TCatalogEntry>& Entries() {
+    static const std::vector<TCatalogEntry> entries = {
+        {"TZELPasswordDlg", "Asks for a password in a small window, with a number of attempts.",
+         {"*Password", "NoOfRetries", "EditCaption", "Sound"}, "Password"},
+        {"TZELQueryAccess", "Asks once for an access code in an input box and says whether it matched.",
+         {"*AccessCode", "Query", "Caption", "Sound"}, "AccessCode"},
+    };
+    return entries;
+}
+}  // namespace
+
+const TCatalogEntry* FindEntry(std::string_view className) {
+    for (const TCatalogEntry& e : Entries())
+        if (vcl::SameText(e.ClassName, className)) return &e;
+    return nullptr;
+}
+
+}  // namespace gallery

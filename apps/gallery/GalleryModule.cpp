@@ -1,0 +1,171 @@
+#include "GalleryModule.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "Catalog.h"
+#include "ZELDialogs.h"
+#include "vcl/Dialogs.h"
+#include "vcl/TypInfo.h"
+#include "zeldlgs.h"
+
+// Generated from gallery.zfm at build time (cmake/embed.cmake).
+void GalleryRegisterResources();
+
+const vcl::TClassInfo& TGalleryModule::ClassInfo() {
+    static const auto info = vcl::describe<TGalleryModule, vcl::TDataModule>("TGalleryModule").build();
+    return info;
+}
+
+TGalleryModule::TGalleryModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {
+    // Handlers that gallery.zfm binds to events by name: they show that a
+    // form file's handler names reach the application's code.
+    struct Named {
+        const char* name;
+        const char* text;
+    };
+    static const Named handlers[] = {
+        {"PasswordAccepted", "the password was right: access granted"},
+        {"PasswordLockedOut", "no attempts left: access refused"},
+        {"AccessGranted", "the access code matched"},
+        {"AccessDenied", "the access code did not match"},
+    };
+    for (const Named& h : handlers)
+        RegisterHandler<void(vcl::TObject*)>(h.name, [this, h](vcl::TObject*) {
+            Log(vcl::String("  handler ") + h.name + ": " + h.text);
+        });
+    RegisterHandler<void(vcl::TObject*)>("ModuleCreated", [this](vcl::TObject*) {
+        Log(vcl::String("form file read: ") + vcl::IntToStr(ComponentCount()) + " components in " + Name());
+    });
+}
+
+TGalleryModule::~TGalleryModule() {
+    // OnDestroy runs here, while the log it may write to still exists.
+    Destroying();
+    if (OnDestroy) vcl::CallGuarded(this, [this] { OnDestroy(this); });
+    OnDestroy = nullptr;
+    // The components go while the log their hooked events write to exists.
+    DestroyComponents();
+    FSink = nullptr;
+}
+
+void TGalleryModule::Log(const vcl::String& line) {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d  ", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    FLines.push_back(stamp + line);
+    if (FEcho) {
+        std::fwrite(FLines.back().data(), 1, FLines.back().size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    if (FSink) FSink(FLines.back());
+}
+
+void TGalleryModule::Load(std::string_view text, const vcl::String& fileName) {
+    gallery::RegisterGalleryClasses();
+    try {
+        vcl::ReadComponentFromText(this, text, fileName);
+    } catch (...) {
+        // The reader frees what it created; nothing half-read stays hooked.
+        DestroyComponents();
+        throw;
+    }
+    FHooked = 0;
+    auto report = [this](vcl::TObject* sender, const vcl::String& event, const vcl::String& handler) {
+        vcl::String line = "event " + event + " from " + gallery::DescribeSender(sender);
+        if (!handler.empty()) line += " -> " + handler;
+        Log(line);
+    };
+    for (int i = 0; i < ComponentCount(); ++i) FHooked += gallery::HookEvents(Components(i), report);
+}
+
+std::vector<vcl::TComponent*> TGalleryModule::Runnable() const {
+    std::vector<vcl::TComponent*> out;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (gallery::CanExecute(Components(i))) out.push_back(Components(i));
+    return out;
+}
+
+std::optional<bool> TGalleryModule::Run(vcl::TComponent* c) {
+    Log("run " + gallery::DescribeSender(c));
+    try {
+        std::optional<bool> r = gallery::ExecuteComponent(c);
+        if (!r) {
+            Log(c->Name() + " has no Execute");
+            return r;
+        }
+        Log(c->Name() + ".Execute returned " + (*r ? "True" : "False"));
+        return r;
+    } catch (const vcl::Exception& e) {
+        Log(c->Name() + ".Execute raised " + e.ClassName() + ": " + e.Message());
+    } catch (const std::exception& e) {
+        Log(c->Name() + ".Execute raised: " + e.what());
+    }
+    return std::nullopt;
+}
+
+namespace gallery {
+
+void RegisterGalleryClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ZELRegisterClasses();
+    vcl::RegisterClass(TGalleryModule::ClassInfo());
+    GalleryRegisterResources();
+}
+
+vcl::String DescribeSender(const vcl::TObject* sender) {
+    if (!sender) return "(no sender)";
+    if (auto* c = dynamic_cast<const vcl::TComponent*>(sender); c && !c->Name().empty())
+        return c->Name() + ": " + c->ClassName();
+    return sender->ClassName();
+}
+
+bool CanExecute(const vcl::TComponent* c) {
+    return dynamic_cast<const TZELDialogComponent*>(c) || dynamic_cast<const vcl::TCommonDialog*>(c);
+}
+
+std::optional<bool> ExecuteComponent(vcl::TComponent* c) {
+    if (auto* d = dynamic_cast<TZELDialogComponent*>(c)) return d->Execute();
+    if (auto* d = dynamic_cast<vcl::TCommonDialog*>(c)) return d->Execute();
+    return std::nullopt;
+}
+
+int HookEvents(vcl::TComponent* c, const TEventReport& report) {
+    const TCatalogEntry* entry = FindEntry(c->ClassName());
+    auto onlyWhenAssigned = [entry](const vcl::String& name) {
+        if (!entry) return false;
+        for (const char* n : entry->LogOnlyWhenAssigned)
+            if (vcl::SameText(n, name)) return true;
+        return false;
+    };
+    int hooked = 0;
+    for (const vcl::TPropInfo& p : c->ClassType().Props) {
+        if (p.Kind() != vcl::tkMethod || !p.GetMethod || !p.SetMethod) continue;
+        std::any current = p.GetMethod(c);
+        const auto* ev = std::any_cast<vcl::TNotifyEvent>(&current);
+        if (!ev) continue;  // another signature: its own handler runs unlogged
+        if (!ev->Assigned() && onlyWhenAssigned(p.Name)) continue;
+        vcl::TNotifyEvent inner = *ev;
+        vcl::String name = p.Name;
+        vcl::TNotifyEvent logged(
+            [report, inner, name](vcl::TObject* sender) {
+                report(sender, name, inner.HandlerName());
+                if (inner) inner(sender);
+            },
+            inner.HandlerName());
+        p.SetMethod(c, std::any(logged), inner.HandlerName());
+        ++hooked;
+    }
+    return hooked;
+}
+
+}  // namespace gallery
