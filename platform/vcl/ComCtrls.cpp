@@ -137,6 +137,7 @@ void TStatusPanels::Changed() {
 
 struct TStatusBar::Impl {
     std::vector<QLabel*> labels;  // one per panel, children of the bar
+    QLabel* simple = nullptr;     // SimpleText, shown while SimplePanel
 };
 
 const TClassInfo& TStatusBar::ClassInfo() {
@@ -159,6 +160,7 @@ TStatusBar::TStatusBar(TComponent* AOwner)
     SetTabStop(false);
     SetBounds(0, 0, 150, 19);
     SetAlign(alBottom);
+    UpdatePanels();
 }
 
 TStatusBar::~TStatusBar() {
@@ -189,11 +191,17 @@ String TStatusBar::PanelText(int Index) const {
 void TStatusBar::FontChanged() {
     TWinControl::FontChanged();
     for (QLabel* l : FImpl->labels) l->setFont(Widget()->font());
+    if (FImpl->simple) FImpl->simple->setFont(Widget()->font());
 }
 
 void TStatusBar::UpdatePanels() {
     if (!FPanels) return;
     auto* bar = static_cast<QStatusBar*>(Widget());
+    if (!FImpl->simple) {
+        FImpl->simple = new QLabel(bar);
+        FImpl->simple->setObjectName(QStringLiteral("SimpleText"));
+        bar->addWidget(FImpl->simple, 1);
+    }
     auto& labels = FImpl->labels;
     // The last panel stretches, so the labels go in again whenever the set changes.
     if (static_cast<int>(labels.size()) != FPanels->Count()) {
@@ -216,12 +224,12 @@ void TStatusBar::UpdatePanels() {
         l->setText(qt::ToQ(p->Text()));
         l->setAlignment(ToQAlignment(p->Alignment()));
         l->setMinimumWidth(p->Width());
-        if (i + 1 < FPanels->Count()) l->setMaximumWidth(p->Width());
-        else l->setMaximumWidth(QWIDGETSIZE_MAX);
+        l->setMaximumWidth(i + 1 < FPanels->Count() ? p->Width() : QWIDGETSIZE_MAX);
+        l->setVisible(!FSimplePanel);
     }
-    // A shown message covers the panels, which is what a simple panel is.
-    if (FSimplePanel) bar->showMessage(qt::ToQ(FSimpleText));
-    else bar->clearMessage();
+    // The simple panel covers the whole bar in place of the panels.
+    FImpl->simple->setText(qt::ToQ(FSimpleText));
+    FImpl->simple->setVisible(FSimplePanel);
 }
 
 // ---- text conversion for the editor ----
@@ -249,11 +257,12 @@ String EncodeText(QStringView s, bool latin1) {
     return String(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-// Bytes one character takes as EncodeText writes it (a surrogate pair
-// counts 2 + 2).
+// Bytes one character of the document takes in TextBytes (a surrogate
+// pair counts 2 + 2, a break between lines 1).
 int EncodedLength(QChar c, bool latin1) {
     char16_t u = c.unicode();
     if (u < 0x80 || (latin1 && u < 0x100)) return 1;
+    if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) return 1;  // LF in the text
     if (u < 0x800 || c.isSurrogate()) return 2;
     return 3;
 }
@@ -265,8 +274,7 @@ long long EncodedLength(QStringView s, bool latin1) {
 }
 
 // CR LF and lone CR become LF: the document's blocks are the lines.
-String NormalizeBreaks(const String& text) {
-    if (text.find('\r') == String::npos) return text;
+String NormalizeBreaks(std::string_view text) {
     String r;
     r.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -318,38 +326,28 @@ protected:
 struct RichEditAccess {
     static RichEditWidget* widget(const TRichEdit* e) { return static_cast<RichEditWidget*>(e->Widget()); }
     static QTextDocument* doc(const TRichEdit* e) { return widget(e)->document(); }
-    // Byte offset in TextBytes of a document position, and back.
+    // Byte offset in TextBytes of a document position, and back: one pass
+    // over the raw text, which is far cheaper than a copy of every line.
     static long long BytesAt(const TRichEdit* e, int pos) {
-        QTextDocument* d = doc(e);
-        QTextBlock b = d->findBlock(pos);
-        long long bytes = 0;
-        for (QTextBlock x = d->begin(); x.isValid() && x != b; x = x.next())
-            bytes += EncodedLength(x.text(), e->FLatin1) + 1;
-        if (b.isValid()) bytes += EncodedLength(QStringView(b.text()).left(pos - b.position()), e->FLatin1);
-        return bytes;
+        QString raw = doc(e)->toRawText();
+        pos = std::clamp(pos, 0, static_cast<int>(raw.size()));
+        return EncodedLength(QStringView(raw).left(pos), e->FLatin1);
     }
     static int PositionAt(const TRichEdit* e, long long bytes) {
         if (bytes <= 0) return 0;
-        QTextDocument* d = doc(e);
-        for (QTextBlock x = d->begin(); x.isValid(); x = x.next()) {
-            QString t = x.text();
-            long long len = EncodedLength(t, e->FLatin1);
-            if (bytes <= len || !x.next().isValid()) {
-                // Inside this line: stop before a character the offset would split.
-                int i = 0;
-                long long acc = 0;
-                while (i < t.size()) {
-                    bool pair = t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate();
-                    long long cl = pair ? 4 : EncodedLength(t[i], e->FLatin1);
-                    if (acc + cl > bytes) break;
-                    acc += cl;
-                    i += pair ? 2 : 1;
-                }
-                return x.position() + i;
-            }
-            bytes -= len + 1;
+        QString raw = doc(e)->toRawText();
+        const QChar* p = raw.constData();
+        qsizetype n = raw.size(), i = 0;
+        long long acc = 0;
+        while (i < n) {
+            // Stop before a character the offset would split.
+            bool pair = p[i].isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate();
+            long long cl = pair ? 4 : EncodedLength(p[i], e->FLatin1);
+            if (acc + cl > bytes) break;
+            acc += cl;
+            i += pair ? 2 : 1;
         }
-        return 0;
+        return static_cast<int>(i);
     }
     static void Changed(TRichEdit* e) {
         if (e->ComponentState().Contains(csDestroying)) return;
@@ -566,7 +564,7 @@ String TRichEdit::TextBytes() const {
 
 void TRichEdit::SetTextBytes(const String& text) {
     bool latin1 = false;
-    QString q = DecodeText(NormalizeBreaks(text), &latin1);
+    QString q = text.find('\r') == String::npos ? DecodeText(text, &latin1) : DecodeText(NormalizeBreaks(text), &latin1);
     FLatin1 = latin1;
     auto* w = RichEditAccess::widget(this);
     // One document change for the whole text, however long.

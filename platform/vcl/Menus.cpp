@@ -149,7 +149,7 @@ const TClassInfo& TMenuItem::ClassInfo() {
         .prop("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).def(false)
         .prop("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled).def(true)
         .prop("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex).def(0)
-        .prop("Hint", &TMenuItem::Hint, &TMenuItem::SetHint)
+        .prop("Hint", &TMenuItem::Hint, &TMenuItem::SetHint).stored(&TMenuItem::IsHintStored)
         .prop("RadioItem", &TMenuItem::RadioItem, &TMenuItem::SetRadioItem).def(false)
         .prop("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut).def(0)
         .prop("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible).def(true)

@@ -108,6 +108,7 @@ public:
 private:
     friend class TMenu;
     struct Impl;
+    bool IsHintStored() const { return !FHint.empty(); }
     void UpdateCheckable();
     void UncheckRadioSiblings();
     // The submenu's structure changed: rebuild what shows it.
