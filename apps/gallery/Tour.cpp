@@ -92,14 +92,14 @@ private:
             case 1:
                 if (t < kTypedMs) return;
                 shoot(m);
-                QTest::keyClick(target(m), Qt::Key_Return);
+                later(m, [](QWidget* w) { QTest::keyClick(target(w), Qt::Key_Return); });
                 FStage = 2;
                 FSince.restart();
                 return;
             case 2:
                 if (t < kCloseAfterMs) return;
                 problem(m, "did not close on Enter; closing it");
-                m->close();
+                later(m, [](QWidget* w) { w->close(); });
                 FStage = 3;
                 FSince.restart();
                 return;
@@ -111,6 +111,16 @@ private:
                 FSince.restart();
                 return;
         }
+    }
+
+    // An action that may open a window of its own runs from the event loop,
+    // not from inside this timer's callback: a timer does not fire again
+    // while its callback runs, so a nested window would go undriven.
+    static void later(QWidget* window, void (*action)(QWidget*)) {
+        QPointer<QWidget> w(window);
+        QTimer::singleShot(0, [w, action] {
+            if (w) action(w);
+        });
     }
 
     // The focused widget of the window, or the window itself.

@@ -18,6 +18,8 @@
 #include "GalleryWindow.h"
 #include "PropertyField.h"
 #include "TestSession.h"
+#include "Tour.h"
+#include "vcl/Dialogs.h"
 #include "WindowTest.h"
 
 extern char** environ;
@@ -212,6 +214,27 @@ TEST_F(Gallery, AnExceptionOutOfExecuteIsLoggedAndTheGalleryGoesOn) {
     window.runButton(Comp("Q"))->click();
     EXPECT_GE(Find(log(), {"event OnRightCode from Q: TZELQueryAccess"}, raised), 0);
     EXPECT_GE(Find(log(), {"Q.Execute returned True"}, raised), 0);
+}
+
+TEST_F(Gallery, TourDrivesAWindowThatAHandlerOpens) {
+    module.RegisterHandler<void(vcl::TObject*)>("Greet", [](vcl::TObject*) { vcl::ShowMessage("Welcome in"); });
+    module.Load("object Gallery: TGalleryModule\n"
+                "  object PasswordDlg: TZELPasswordDlg\n"
+                "    Password = 'pw'\n"
+                "    OnRightPassword = Greet\n"
+                "  end\n"
+                "end\n",
+                "test.zfm");
+    gallery::GalleryWindow window(&module);
+    zeltest::TempDir tmp;
+    gallery::TourReport report;
+    bool ok = gallery::RunTour(window, module, QString::fromStdString(tmp.path()), report);
+    EXPECT_TRUE(ok) << (report.Problems.empty() ? "" : report.Problems.front());
+    EXPECT_FALSE(QImage(QString::fromStdString(tmp.file("PasswordDlg.png"))).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(tmp.file("PasswordDlg-2.png"))).isNull()) << "the message box";
+    long right = Find(log(), {"event OnRightPassword from PasswordDlg", "-> Greet"});
+    EXPECT_GE(Find(log(), {"PasswordDlg.Execute returned True"}, right), 0);
+    EXPECT_TRUE(zeltest::ReadFile(tmp.file("events.log")).find("-> Greet") != std::string::npos);
 }
 
 TEST_F(Gallery, PropertyPathsReachIntoSubObjects) {
