@@ -133,6 +133,11 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
     Remove(AComponent);
 }
 
+void TComponent::ReserveComponents(std::size_t count) {
+    FComponents.reserve(FComponents.size() + count);
+    FNameIndex.reserve(FNameIndex.size() + count);
+}
+
 void TComponent::DestroyComponents() {
     FNameIndex.clear();  // all of them go; no need to unindex one by one
     while (!FComponents.empty()) {

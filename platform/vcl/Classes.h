@@ -138,6 +138,9 @@ public:
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     void DestroyComponents();
+    // Makes room for that many more owned components, so that adding them
+    // one by one does not keep regrowing the lists (the form reader uses it).
+    void ReserveComponents(std::size_t count);
 
     // AComponent is told (Notification opRemove) when this component is
     // destroyed, and this one when AComponent is: a reference across owners

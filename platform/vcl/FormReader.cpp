@@ -69,10 +69,14 @@ public:
             rollback();
             throw;
         }
+        // Loaded runs once everything is in place, the root last. The root
+        // stops reading first (a Loaded may create components); each created
+        // one just before its own Loaded, in one pass over them.
         for (TComponent* c : FLoading) c->SetComponentState(csReading, false);
-        for (TComponent* c : FCreated) c->SetComponentState(csReading, false);
-        // Loaded runs once everything is in place; the root last.
-        for (TComponent* c : FCreated) c->Loaded();
+        for (TComponent* c : FCreated) {
+            c->SetComponentState(csReading, false);
+            c->Loaded();
+        }
         for (TComponent* c : FLoading)
             if (c != FRoot) c->Loaded();
         FRoot->Loaded();
@@ -154,6 +158,7 @@ private:
     // Nesting deeper than any designed form is refused, so that hostile input
     // cannot exhaust the stack of this recursive reader.
     static constexpr int kMaxDepth = 256;
+    static constexpr std::size_t kReserveFrom = 64 * 1024;
     struct Nest {
         Reader& r;
         explicit Nest(Reader& reader) : r(reader) {
@@ -203,6 +208,9 @@ private:
             fail(h.clsPos, "class " + FRoot->ClassName() + " (or an ancestor), found " + String(h.cls));
         }
         markLoading(FRoot);
+        // A large file holds many components: make room for them at once
+        // (a designed component takes a hundred bytes or more).
+        if (FText.size() >= kReserveFrom) FRoot->ReserveComponents(FText.size() / 128);
         if (!h.name.empty() && h.name != FRoot->Name()) {
             save(FRoot, FRoot->ClassType().FindProp("Name"));
             try {
