@@ -217,9 +217,20 @@ TEST_F(Components, DesigningReachesOwnedAndLaterComponents) {
 
 TEST_F(Components, LoadingLastsUntilLoaded) {
     TRecorder root(nullptr);
-    ReadComponentFromText(&root, "object R: TRecorder\n  Level = 2\n  object A: TRecorder\n    Level = 1\n  end\nend\n");
+    auto* before = new TRecorder(&root);
+    gNotes.clear();
+    ReadComponentFromText(&root, "object R: TRecorder\n  Level = 2\n  object A: TRecorder\n    Level = 1\n  end\n"
+                                 "  object B: TRecorder\n  end\nend\n");
     auto* a = dynamic_cast<TRecorder*>(root.FindComponent("A"));
     ASSERT_TRUE(a);
+    // While the file is read, insertions are not passed on to the root's
+    // other components (they see the whole set in Loaded); afterwards they are.
+    EXPECT_EQ(notesOf(before), Seen{});
+    EXPECT_EQ(notesOf(a), Seen{});
+    EXPECT_EQ(notesOf(&root).size(), 2u);
+    auto* later = new TRecorder(&root);
+    EXPECT_EQ(notesOf(before), (Seen{{later, opInsert}}));
+    EXPECT_EQ(notesOf(a), (Seen{{later, opInsert}}));
     for (TRecorder* r : {&root, a}) {
         EXPECT_TRUE(r->StateInSetter.Contains(csLoading));
         EXPECT_TRUE(r->StateInSetter.Contains(csReading));

@@ -92,6 +92,8 @@ struct BadCase {
     int line, col;
     const char* reasonPart;
 };
+// Names the case by what it expects, in test listings.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.line << ":" << c.col << " " << c.reasonPart; }
 
 class BadInput : public FormFiles, public ::testing::WithParamInterface<BadCase> {};
 
@@ -207,4 +209,5 @@ TEST_F(FormFiles, FileRoundTrip) {
     ReadComponentResFile(dir.file("f.zfm"), &again);
     EXPECT_EQ(WriteComponentToText(&again), kFull);
     EXPECT_THROW(ReadComponentResFile(dir.file("missing.zfm"), &again), EInOutError);
+    EXPECT_THROW(ReadComponentResFile(dir.path(), &again), EInOutError);
 }
