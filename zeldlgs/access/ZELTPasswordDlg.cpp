@@ -35,7 +35,16 @@ TPasswordForm::TPasswordForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     RegisterHandler<void(vcl::TObject*, char&)>("PASSKeyPress",
                                                 [this](vcl::TObject* s, char& k) { PASSKeyPress(s, k); });
     RegisterHandler<void(vcl::TObject*)>("PASSChange", [this](vcl::TObject* s) { PASSChange(s); });
+    // The description names the form PasswordForm. A second live form of the
+    // same owner (a dialog opened from another one's handler) is read outside
+    // the owner and joins it as PasswordForm_1, and so on.
+    if (AOwner) AOwner->RemoveComponent(this);
     vcl::InitInheritedComponent(this, "TPasswordForm");
+    if (AOwner) {
+        const vcl::String designed = Name();
+        for (int i = 1; AOwner->FindComponent(Name()); ++i) SetName(designed + "_" + std::to_string(i));
+        AOwner->InsertComponent(this);
+    }
     PASS = vcl::BindField<vcl::TEdit>(this, "PASS");
     BitBtn1 = vcl::BindField<vcl::TBitBtn>(this, "BitBtn1");
     BitBtn2 = vcl::BindField<vcl::TBitBtn>(this, "BitBtn2");
