@@ -247,6 +247,21 @@ TEST_F(Gallery, PropertyPathsReachIntoSubObjects) {
         EXPECT_THROW(gallery::ResolveProperty(dlg, bad), vcl::EPropertyError) << bad;
 }
 
+TEST_F(Gallery, EveryComponentOfTheFileHasACatalogueRowWhosePropertiesExist) {
+    module.Load(vcl::FindResource("gallery.zfm"), "gallery.zfm");
+    for (vcl::TComponent* c : module.Runnable()) {
+        const gallery::TCatalogEntry* e = gallery::FindEntry(c->ClassName());
+        ASSERT_TRUE(e) << c->ClassName() << " has no row in Catalog.cpp";
+        for (const char* spec : e->Properties)
+            EXPECT_NO_THROW(gallery::ResolveProperty(c, spec[0] == '*' ? spec + 1 : spec)) << c->Name() << "." << spec;
+        if (e->Answer) {
+            gallery::TPropTarget t = gallery::ResolveProperty(c, e->Answer);
+            EXPECT_EQ(t.Prop->Kind(), vcl::tkString) << c->Name() << "." << e->Answer;
+        }
+        EXPECT_TRUE(vcl::HasResource(vcl::UpperCase(c->ClassName()) + ".png")) << c->ClassName();
+    }
+}
+
 TEST(GalleryImages, EveryPaletteImageIs24By24With256ColoursAtMost) {
     gallery::RegisterGalleryClasses();
     for (const char* cls : {"TZELPasswordDlg", "TZELFolderBrowser", "TZELPageSetupDialog", "TZELQueryAccess",
