@@ -17,6 +17,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/qt/Controls_p.h"
+#include "vcl/qt/Menus_p.h"
 #include "win/qt/Handles_p.h"
 
 namespace vcl::testing {
@@ -86,6 +87,8 @@ QObject* findControl(QWidget* window, const String& name) {
     QString n = qt::ToQ(name);
     if (auto* w = window->findChild<QWidget*>(n)) return w;
     if (auto* a = window->findChild<QAction*>(n)) return a;
+    // Menu items' actions belong to their menus, not to the window.
+    if (QAction* a = qt::FindMenuAction(window, n)) return a;
     for (auto* b : window->findChildren<QAbstractButton*>())
         if (plain(b->text()) == n && b->isVisible()) return b;
     return nullptr;
@@ -105,7 +108,12 @@ Scene& Scene::Type(const String& control, const String& text) {
         QWidget* w = needWidget(win, control);
         if (!w) return;
         w->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(w, qt::ToQ(text));
+        // Qt Test types Latin-1 by key; any other character arrives as the
+        // text of a key event, as an input method would deliver it.
+        for (QChar ch : qt::ToQ(text)) {
+            if (ch.unicode() < 0x80) QTest::keyClick(w, ch.toLatin1());
+            else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
     }}));
     return *this;
 }

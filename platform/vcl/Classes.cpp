@@ -336,6 +336,8 @@ void TStringList::Changed() {
     if (FUpdateCount == 0 && OnChange.Assigned()) OnChange(this);
 }
 
+thread_local TComponent* CreatingParent = nullptr;
+
 // ---- class registry, global roots, resources ----
 
 namespace {

@@ -248,6 +248,11 @@ private:
     int FUpdateCount = 0;
 };
 
+// While the form reader creates a component, the component that will be its
+// streaming parent (SetParentComponent follows at once), so that a class can
+// build itself in place; nullptr otherwise.
+extern thread_local TComponent* CreatingParent;
+
 // ---- class registry ----
 
 void RegisterClass(const TClassInfo& info);

@@ -40,6 +40,18 @@ void EnsureApplication() {
     if (!QApplication::instance()) Application->Initialize();
 }
 
+QWidget* Nursery() {
+    // A control read from a form file is born in its parent's client area.
+    if (auto* p = dynamic_cast<TWinControl*>(CreatingParent)) return p->ClientWidget();
+    static QPointer<QWidget> nursery;
+    if (!nursery) {
+        nursery = new QWidget;
+        nursery->setObjectName("Nursery");
+        nursery->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    return nursery;
+}
+
 TControl* ControlOf(const QObject* o) {
     for (; o; o = o->parent()) {
         QVariant v = o->property("vclControl");
@@ -93,6 +105,7 @@ struct KeyInFlight {
     int key = 0;
 };
 KeyInFlight g_key;
+const QEvent* g_replacement = nullptr;
 
 bool isAncestorOf(const QObject* a, const QObject* b) {
     for (b = b ? b->parent() : nullptr; b; b = b->parent())
@@ -136,6 +149,7 @@ private:
     bool key(QKeyEvent* ke) {
         auto* w = dynamic_cast<TWinControl*>(FControl);
         if (!w) return false;
+        if (ke == g_replacement) return false;  // a character a handler put in place of the typed one
         if (ke == g_key.event && g_key.key == ke->key() && g_key.receiver && isAncestorOf(FControl->Widget(), g_key.receiver))
             return false;  // passed on by a child control that already had it
         g_key.event = ke;
@@ -164,8 +178,9 @@ private:
                 if (ch != orig && alive) {
                     // The handler replaced the character: deliver the new one instead.
                     QKeyEvent repl(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(static_cast<uchar>(ch))));
-                    g_key.event = &repl;
+                    g_replacement = &repl;
                     QCoreApplication::sendEvent(alive, &repl);
+                    g_replacement = nullptr;
                     swallow = true;
                 }
             }
@@ -248,7 +263,7 @@ void TControl::SetParent(TWinControl* AParent) {
     QWidget* w = Widget();
     if (AParent) {
         if (w) {
-            w->setParent(AParent->ClientWidget());
+            if (w->parentWidget() != AParent->ClientWidget()) w->setParent(AParent->ClientWidget());
             w->setGeometry(FLeft, FTop, FWidth, FHeight);
             w->setVisible(FVisible);
         }
@@ -259,7 +274,7 @@ void TControl::SetParent(TWinControl* AParent) {
         if (FAlign != alNone) AParent->AlignControls();
     } else if (w && !dynamic_cast<TCustomForm*>(this)) {
         w->hide();
-        w->setParent(nullptr);
+        w->setParent(qt::Nursery());
     }
 }
 
@@ -319,7 +334,9 @@ void TControl::DoSetText(const String& v) { FImpl->text = v; }
 
 void TControl::SetText(const String& v) {
     DoSetText(v);
-    if (QWidget* w = Widget()) w->setAccessibleName(qt::ToQ(v));
+    // A caption names the control for accessibility tools; a document's
+    // text (an editor's) does not.
+    if (QWidget* w = Widget(); w && v.size() <= 256 && v.find('\n') == String::npos) w->setAccessibleName(qt::ToQ(v));
 }
 
 void TControl::SetFont(const TFont* f) { FFont->Assign(f); }
@@ -641,6 +658,12 @@ void TWinControl::AlignControls() {
         r = ClientWidth();
         b = ClientHeight();
     }
+    TRect area{l, t, r, b};
+    AdjustClientRect(area);
+    l = area.Left;
+    t = area.Top;
+    r = area.Right;
+    b = area.Bottom;
     // In the class library's order: top, bottom, left, right, then client;
     // within one alignment, controls keep their list order.
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
@@ -675,6 +698,7 @@ namespace {
 // A widget that paints through its control's canvas.
 class PaintWidget : public QWidget {
 public:
+    using QWidget::QWidget;
     std::function<void(QPainter&)> paint;
 
 protected:

@@ -200,8 +200,12 @@ public:
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
 
-    // Lays out the aligned children (top, bottom, left, right, then client).
+    // Lays out the aligned children (top, bottom, left, right, then client)
+    // inside the client rectangle.
     void AlignControls();
+    // The part of the client area that aligned children fill; a panel takes
+    // its border and bevels off.
+    virtual void AdjustClientRect(TRect& Rect) const { (void)Rect; }
     void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* Root) const override;
     // The widget that holds the children (a form's client area).
     virtual QWidget* ClientWidget() const;

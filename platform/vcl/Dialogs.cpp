@@ -29,6 +29,7 @@
 
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Dialogs_p.h"
+#include "vcl/qt/StdCtrls_p.h"
 #include "vcl/qt/Graphics_p.h"
 #include "win/qt/Handles_p.h"
 
@@ -342,11 +343,7 @@ bool InputQuery(const String& ACaption, const String& APrompt, String& Value, ch
     edit->setObjectName("Edit");
     edit->setAccessibleName(ToQ(APrompt));
     prompt->setBuddy(edit);
-    if (PasswordChar != 0) {
-        edit->setEchoMode(QLineEdit::Password);
-        auto code = static_cast<unsigned char>(PasswordChar);
-        if (code < 0x80) edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(code));
-    }
+    qt::SetMaskCharacter(edit, PasswordChar);
     edit->selectAll();
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName("OK");

@@ -88,6 +88,9 @@ struct PanelPaint {
 namespace {
 
 class PanelWidget : public qt::Clickable<QFrame> {
+public:
+    using Clickable::Clickable;
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (auto* panel = dynamic_cast<TCustomPanel*>(qt::ControlOf(this))) PanelPaint::Paint(panel, this);
@@ -213,6 +216,9 @@ struct BevelPaint {
 namespace {
 
 class BevelWidget : public QFrame {
+public:
+    using QFrame::QFrame;
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (auto* bevel = dynamic_cast<TBevel*>(qt::ControlOf(this))) BevelPaint::Paint(bevel, this);
@@ -264,7 +270,10 @@ void TBevel::SetStyle(TBevelStyle v) {
 
 namespace {
 
-class ImageWidget : public qt::Clickable<QLabel> {};
+class ImageWidget : public qt::Clickable<QLabel> {
+public:
+    using Clickable::Clickable;
+};
 
 QLabel* ImageOf(const TControl* c) { return static_cast<QLabel*>(c->Widget()); }
 
@@ -371,6 +380,9 @@ struct PaintBoxAccess {
 namespace {
 
 class PaintBoxWidget : public qt::Clickable<QWidget> {
+public:
+    using Clickable::Clickable;
+
 protected:
     void paintEvent(QPaintEvent*) override {
         auto* box = dynamic_cast<TPaintBox*>(qt::ControlOf(this));

@@ -42,7 +42,7 @@ public:
 
     // The part of the panel inside border and bevels, where aligned
     // children go.
-    void AdjustClientRect(TRect& Rect) const;
+    void AdjustClientRect(TRect& Rect) const override;
 
 protected:
     void DoSetText(const String& v) override;

@@ -265,7 +265,14 @@ private:
             if (!cls) fail(h.clsPos, "a registered class; '" + String(h.cls) + "' is unknown");
             if (!cls->Create) fail(h.clsPos, "a component class; " + String(h.cls) + " cannot be created");
             // A name that is taken fails in SetName (the owner's ValidateRename).
-            c = cls->Create(FRoot);
+            CreatingParent = parent;
+            try {
+                c = cls->Create(FRoot);
+            } catch (...) {
+                CreatingParent = nullptr;
+                throw;
+            }
+            CreatingParent = nullptr;
             FCreated.push_back(c);
             c->SetComponentState(csLoading, true);
             c->SetComponentState(csReading, true);

@@ -106,6 +106,9 @@ namespace qt {
 FormWindow::FormWindow(TCustomForm* form) : QWidget(nullptr, Qt::Window), FForm(form), FClient(new QWidget(this)) {
     FClient->setObjectName("ClientArea");
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A click on the form's own area (or on a label, an image) leaves the
+    // focus where it is; only controls take it.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 int FormWindow::menuHeight() const {
@@ -239,6 +242,7 @@ TCustomForm::TCustomForm(TComponent* AOwner)
     TControl::SetVisible(false);
     SetParentFont(false);
     FontChanged();
+    Widget()->setFocusPolicy(Qt::NoFocus);
     liveForms().push_back(this);
     ApplyWindowFlags();
     SetBounds(0, 0, 320, 240);
@@ -260,6 +264,13 @@ TCustomForm::~TCustomForm() {
 }
 
 QWidget* TCustomForm::ClientWidget() const { return windowOf(this)->client(); }
+
+void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* Root) const {
+    if (Root == this)
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (TComponent* c = Components(i); !c->HasParent()) proc(c);
+    TWinControl::GetChildren(proc, Root);
+}
 
 String TCustomForm::GetText() const { return qt::FromQ(Widget()->windowTitle()); }
 

@@ -95,6 +95,8 @@ public:
     TCloseQueryEvent OnCloseQuery;
 
     QWidget* ClientWidget() const override;
+    // Writes the form's non-visual components (menus, dialogs) first, then its controls.
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* Root) const override;
     // Enter/Escape for the default and cancel buttons, F1 for the help file.
     bool DispatchDialogKey(unsigned short Key);
     // A close request from the window system (close box, close key).

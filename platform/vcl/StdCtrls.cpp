@@ -1,17 +1,22 @@
 #include "vcl/StdCtrls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QValidator>
+
+#include <map>
 
 #include "vcl/qt/StdCtrls_p.h"
 
@@ -101,6 +106,7 @@ private:
 
 class EditWidget : public QLineEdit {
 public:
+    using QLineEdit::QLineEdit;
     bool autoSelect = true;
 
 protected:
@@ -152,20 +158,9 @@ void TCustomEdit::Change() {
 }
 
 void TCustomEdit::SetPasswordChar(char v) {
+    if (v == FPasswordChar) return;
     FPasswordChar = v;
-    QLineEdit* le = EditOf(this);
-    if (v == '\0') {
-        le->setEchoMode(QLineEdit::Normal);
-        le->setStyleSheet(QString());
-        return;
-    }
-    // The byte as a Latin-1 character; Qt takes the mask character from the
-    // widget's style, which a style sheet can set per widget.
-    // Cleared first: Qt reads the character again only for a fresh sheet.
-    unsigned code = static_cast<unsigned char>(v);
-    le->setStyleSheet(QString());
-    le->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(code));
-    le->setEchoMode(QLineEdit::Password);
+    qt::SetMaskCharacter(EditOf(this), v);
 }
 
 void TCustomEdit::SetReadOnly(bool v) {
@@ -217,11 +212,51 @@ const TClassInfo& TEdit::ClassInfo() {
     return info;
 }
 
+namespace qt {
+namespace {
+
+// Qt takes a line edit's mask character from its style.
+class MaskStyle : public QProxyStyle {
+public:
+    MaskStyle(QChar mask, QStyle* base) : QProxyStyle(base), FMask(mask) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return FMask.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    QChar FMask;
+};
+
+}  // namespace
+
+void SetMaskCharacter(QLineEdit* edit, char mask) {
+    if (mask == '\0') {
+        edit->setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    static std::map<unsigned char, QStyle*> styles;
+    auto code = static_cast<unsigned char>(mask);
+    QStyle*& style = styles[code];
+    if (!style) {
+        style = new MaskStyle(QChar(code), QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(QApplication::instance());
+    }
+    if (edit->style() != style) edit->setStyle(style);
+    edit->setEchoMode(QLineEdit::Password);
+}
+
+}  // namespace qt
+
 // ---- TCustomLabel ----
 
 namespace {
 
-class LabelWidget : public qt::Clickable<QLabel> {};
+class LabelWidget : public qt::Clickable<QLabel> {
+public:
+    using Clickable::Clickable;
+};
 
 QLabel* LabelOf(const TControl* c) { return static_cast<QLabel*>(c->Widget()); }
 
@@ -240,8 +275,8 @@ TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner, qt::New
     l->setIndent(0);
     UpdateAlignment();
     SetParentColor(true);
+    // Sized to its text once it has one.
     SetBounds(0, 0, 65, 13);
-    AdjustSize();
 }
 
 TCustomLabel::~TCustomLabel() {
@@ -275,6 +310,12 @@ void TCustomLabel::UpdateAlignment() {
 
 void TCustomLabel::AdjustSize() {
     if (!FAutoSize || Quiet(this)) return;
+    // Measuring text is costly: only when the text, font or wrapping changed.
+    const TFont* f = Font();
+    String key = FCaption + '\0' + f->Name() + '\0' + std::to_string(f->Height()) + ',' +
+                 std::to_string(f->Style().Bits()) + ',' + (FWordWrap ? std::to_string(Width()) : "-");
+    if (key == FSizedFor) return;
+    FSizedFor = key;
     QLabel* l = LabelOf(this);
     QString t = l->text();
     int flags = Qt::TextExpandTabs;
@@ -286,6 +327,10 @@ void TCustomLabel::AdjustSize() {
     if (FWordWrap) {
         w = Width();
         h = fm.boundingRect(QRect(0, 0, std::max(w, 1), 1 << 20), flags | Qt::TextWordWrap, t).height();
+    } else if (!(flags & Qt::TextShowMnemonic) && !t.contains(u'\t') && !t.contains(u'\n')) {
+        // One line of plain text: its advance is its width, cheaper to get.
+        w = fm.horizontalAdvance(t);
+        h = fm.height();
     } else {
         QRect br = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), flags, t);
         w = br.width();
@@ -381,6 +426,7 @@ namespace {
 // (when allowed), checked, unchecked; from grayed a click checks.
 class CheckBoxWidget : public QCheckBox {
 public:
+    using QCheckBox::QCheckBox;
     bool allowGrayed = false;
 
 protected:

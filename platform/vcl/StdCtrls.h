@@ -135,6 +135,7 @@ private:
     bool FShowAccelChar = true;
     bool FTransparent = false;
     bool FWordWrap = false;
+    String FSizedFor;  // what the size was last measured for
 };
 
 class TLabel : public TCustomLabel {

@@ -243,7 +243,7 @@ public:
             FInfo.Props = base.Props;
         }
         FInfo.IsInstance = [](const TObject* o) { return dynamic_cast<const T*>(o) != nullptr; };
-        if constexpr (std::is_constructible_v<T, TComponent*> && !std::is_abstract_v<T>)
+        if constexpr (std::is_base_of_v<TComponent, T> && std::is_constructible_v<T, TComponent*> && !std::is_abstract_v<T>)
             FInfo.Create = [](TComponent* owner) -> TComponent* { return new T(owner); };
     }
 

@@ -34,18 +34,18 @@ void PrepareSession() {
 
 namespace {
 // The offscreen platform says what it cannot do on every window; that is
-// noise here, everything else Qt says stays visible.
+// noise here, everything else Qt says goes to the handler that was there.
+QtMessageHandler g_previousHandler = nullptr;
+
 void quietPlatformNotes(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
     if (msg.startsWith("This plugin does not support")) return;
-    static const QtMessageHandler original = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler(quietPlatformNotes);
-    if (original) original(type, ctx, msg);
+    if (g_previousHandler) g_previousHandler(type, ctx, msg);
     else fprintf(stderr, "%s\n", qPrintable(msg));
 }
 }  // namespace
 
 void StartSession(int& argc, char** argv) {
-    qInstallMessageHandler(quietPlatformNotes);
+    g_previousHandler = qInstallMessageHandler(quietPlatformNotes);
 #ifdef ZEL_HAVE_FORMS
     vcl::Application->Initialize(argc, argv);
 #else

@@ -38,6 +38,7 @@ struct FaceSettings {
 // placed as the layout says.
 class BitBtnWidget : public QPushButton {
 public:
+    using QPushButton::QPushButton;
     FaceSettings face;
 
 protected:
@@ -48,6 +49,7 @@ protected:
 // the mouse when flat; sunken while down), then glyph and caption.
 class SpeedButtonWidget : public QToolButton {
 public:
+    using QToolButton::QToolButton;
     FaceSettings face;
     bool transparent = true;
 

@@ -2,6 +2,7 @@
 // Qt access to controls for the platform's own .cpp files. Not installed.
 #include <QString>
 #include <QWidget>
+#include <type_traits>
 
 #include "vcl/Controls.h"
 
@@ -17,12 +18,20 @@ inline String FromQ(const QString& s) {
 // Starts the application object with defaults if nobody did, so widgets can exist.
 void EnsureApplication();
 
+// Where a new control's widget starts: the client area of the parent it is
+// being read into, else a hidden widget that holds controls' widgets while
+// they have no parent control (a widget made without a parent is a window,
+// which costs more to set up and is never what a control wants).
+QWidget* Nursery();
+
 // Creates a control's widget once the windowing system runs:
 //   TEdit::TEdit(TComponent* o) : TWinControl(o, vcl::qt::NewWidget<QLineEdit>()) {}
+// Without arguments the widget starts in the nursery.
 template <class W, class... A>
 W* NewWidget(A&&... args) {
     EnsureApplication();
-    return new W(std::forward<A>(args)...);
+    if constexpr (sizeof...(A) == 0 && std::is_constructible_v<W, QWidget*>) return new W(Nursery());
+    else return new W(std::forward<A>(args)...);
 }
 
 // The control a widget belongs to (the widget itself or its nearest

@@ -1,5 +1,6 @@
 #pragma once
 // Qt access to forms for the platform's own .cpp files. Not installed.
+#include <QPointer>
 #include <QWidget>
 
 #include "vcl/Forms.h"
@@ -34,7 +35,7 @@ protected:
 private:
     TCustomForm* FForm;
     QWidget* FClient;
-    QWidget* FMenuBar = nullptr;
+    QPointer<QWidget> FMenuBar;
 };
 
 // Set by the menus unit: the menu bar widget of a main menu, made on first use.

@@ -1,5 +1,6 @@
 #pragma once
 // Qt glue shared by the standard and extra controls. Not installed.
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,11 @@ protected:
 private:
     bool FPressed = false;
 };
+
+// Masks what a line edit shows with the given character (a byte, shown as
+// its Latin-1 character); 0 shows the text itself. The mask comes from a
+// style shared by every edit with the same character.
+void SetMaskCharacter(QLineEdit* edit, char mask);
 
 // Caption text for Qt widgets that read '&' as the access-key mark.
 // Removes the marks ("&&" stays one '&'): for text drawn without a shortcut.
