@@ -300,6 +300,7 @@ QString PlainBreaks(QString s) {
 // Ctrl+Enter break the line like Enter (never a soft break inside a line).
 class RichEditWidget : public QPlainTextEdit {
 public:
+    using QPlainTextEdit::QPlainTextEdit;
     const TRichEdit* edit = nullptr;
 
 protected:
