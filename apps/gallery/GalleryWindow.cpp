@@ -159,9 +159,9 @@ QWidget* GalleryWindow::makeRow(vcl::TComponent* c) {
         auto* form = new QFormLayout(fields);
         form->setContentsMargins(0, 4, 0, 0);
         form->setLabelAlignment(Qt::AlignLeft);
-        for (const char* spec : entry->Properties) {
-            bool masked = spec[0] == '*';
-            vcl::String path = masked ? spec + 1 : spec;
+        for (const char* field : entry->Properties) {
+            bool masked = field[0] == '*';
+            vcl::String path = masked ? field + 1 : field;
             try {
                 auto* f = new PropertyField(c, path, masked, [this](const vcl::String& l) { FModule->Log(l); }, fields);
                 form->addRow(ToQ(path), f);

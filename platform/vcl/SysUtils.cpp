@@ -76,11 +76,11 @@ namespace {
 
 // printf into a String of the size the result needs.
 template <class V>
-String printfValue(const String& spec, V value) {
-    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+String printfValue(const String& directive, V value) {
+    int n = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (n <= 0) return String();
     String r(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(r.data(), r.size(), spec.c_str(), value);
+    std::snprintf(r.data(), r.size(), directive.c_str(), value);
     r.resize(static_cast<std::size_t>(n));
     return r;
 }
@@ -97,9 +97,9 @@ String Format(std::string_view format, std::initializer_list<TVarRec> args) {
         if (i + 1 < format.size() && format[i + 1] == '%') { out += '%'; ++i; continue; }
         // %[-][width][.prec]type; width and precision are at most 9 digits each.
         size_t j = i + 1;
-        String spec = "%";
+        String directive = "%";
         bool left = false;
-        if (j < format.size() && format[j] == '-') { left = true; spec += format[j++]; }
+        if (j < format.size() && format[j] == '-') { left = true; directive += format[j++]; }
         size_t width = 0, prec = 0;
         bool hasPrec = false;
         auto digits = [&](size_t& value) {
@@ -107,13 +107,13 @@ String Format(std::string_view format, std::initializer_list<TVarRec> args) {
             while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
                 if (++k > 9) throw bad();
                 value = value * 10 + size_t(format[j] - '0');
-                spec += format[j++];
+                directive += format[j++];
             }
         };
         digits(width);
         if (j < format.size() && format[j] == '.') {
             hasPrec = true;
-            spec += format[j++];
+            directive += format[j++];
             digits(prec);
         }
         if (j >= format.size() || arg == args.end()) throw bad();
@@ -134,7 +134,7 @@ String Format(std::string_view format, std::initializer_list<TVarRec> args) {
         }
         case 'd': case 'D': case 'u': case 'U': case 'x': case 'X': {
             if (!std::holds_alternative<long long>(a)) throw bad();
-            out += printfValue(spec + (type == 'x' ? "llx" : type == 'X' ? "llX" : (type == 'u' || type == 'U') ? "llu" : "lld"),
+            out += printfValue(directive + (type == 'x' ? "llx" : type == 'X' ? "llX" : (type == 'u' || type == 'U') ? "llu" : "lld"),
                                std::get<long long>(a));
             break;
         }
@@ -143,7 +143,7 @@ String Format(std::string_view format, std::initializer_list<TVarRec> args) {
             if (std::holds_alternative<double>(a)) v = std::get<double>(a);
             else if (std::holds_alternative<long long>(a)) v = double(std::get<long long>(a));
             else throw bad();
-            out += printfValue(spec + char(type | 0x20), v);
+            out += printfValue(directive + char(type | 0x20), v);
             break;
         }
         default:
