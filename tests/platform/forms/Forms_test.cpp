@@ -2,6 +2,8 @@
 // handlers, window handles, placement, alignment and forms read from their
 // descriptions. The controls here are small test classes over plain Qt
 // widgets, so these tests stand on the core alone.
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -9,6 +11,7 @@
 #include "WindowTest.h"
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Forms_p.h"
+#include "win/ShellAPI.h"
 #include "win/Windows.h"
 
 using namespace vcl;
@@ -338,4 +341,36 @@ end
     // The active control goes when its control goes.
     delete edit;
     EXPECT_EQ(form.ActiveControl(), nullptr);
+}
+
+TEST_F(Forms, F1OpensTheHelpFileWithTheDesktopsHandler) {
+    std::vector<String> opened;
+    win::SetShellExecuteHook([&](win::HWND, win::LPCSTR op, win::LPCSTR file, win::LPCSTR, win::LPCSTR, win::INT) {
+        opened.push_back(String(op) + " " + file);
+        return reinterpret_cast<win::HINSTANCE>(static_cast<std::intptr_t>(42));
+    });
+    Dialog d;
+    user.When("TestDialog").PressKey(VK_F1).Wait(20).Do([&] {
+        d.form->SetHelpFile("/usr/share/doc/zeldlgs/help.html");
+    }).PressKey(VK_F1).CloseBox();
+    d.form->ShowModal();
+    win::SetShellExecuteHook(nullptr);
+    EXPECT_EQ(opened, (std::vector<String>{"open /usr/share/doc/zeldlgs/help.html"}));
+}
+
+TEST_F(Forms, WithoutAHandlerTheExceptionIsShownInTheErrorBox) {
+    Application->OnException = nullptr;
+    Dialog d;
+    d.ok->OnClick = [&](TObject*) { throw EInvalidOperation("Nothing to do"); };
+    String shown;
+    user.When("TestDialog").Click("OkButton");
+    user.When("ErrorBox").Do([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ErrorBox" && w->isVisible())
+                for (auto* l : w->findChildren<QLabel*>())
+                    if (!l->text().isEmpty()) shown = l->text().toStdString();
+    }).PressKey(VK_RETURN);
+    user.When("TestDialog").CloseBox();
+    d.form->ShowModal();
+    EXPECT_EQ(shown, "Nothing to do.");
 }
