@@ -1,4 +1,5 @@
 #include "zeldlgs.h"
+#include "ZELTTextFileView.h"
 
 void ZELRegisterClasses() {
     static bool done = false;
@@ -9,4 +10,5 @@ void ZELRegisterClasses() {
     vcl::RegisterClass(TPasswordForm::ClassInfo());
     vcl::RegisterClass(TZELPasswordDlg::ClassInfo());
     vcl::RegisterClass(TZELQueryAccess::ClassInfo());
+    vcl::RegisterClass(TZELTextFileView::ClassInfo());
 }
