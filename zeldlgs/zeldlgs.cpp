@@ -1,4 +1,5 @@
 #include "zeldlgs.h"
+#include "ZELTTipTrickDlg.h"
 #include "ZELTTextFileView.h"
 
 void ZELRegisterClasses() {
@@ -10,5 +11,6 @@ void ZELRegisterClasses() {
     vcl::RegisterClass(TPasswordForm::ClassInfo());
     vcl::RegisterClass(TZELPasswordDlg::ClassInfo());
     vcl::RegisterClass(TZELQueryAccess::ClassInfo());
+    vcl::RegisterClass(TZELTipTricks::ClassInfo());
     vcl::RegisterClass(TZELTextFileView::ClassInfo());
 }
