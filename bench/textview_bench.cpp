@@ -1,0 +1,230 @@
+// The text viewer opening a 100 MB text file (OpenFileOnExecute), from the
+// call to Execute until the editor first paints the text, against loading
+// the same file into a bare QPlainTextEdit (QFile::readAll, QString::fromUtf8,
+// setPlainText, show) in the same run. Also the peak memory each adds,
+// measured in a fresh process per variant. Prints the ratios at the end:
+// goal time <= 1.2x the bare load, peak memory <= 3x the file size.
+//
+// --size=MB sets the file's size (default 100).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ZELTTextFileView.h"
+#include "vcl/Forms.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long gSizeMb = 100;
+std::string gFile;
+
+// Lines of prose-like text of 20 to 110 characters, with a few non-ASCII
+// letters so the file is real UTF-8, until the size is reached.
+void WriteSample(const std::string& path, long bytes) {
+    static const char* words[] = {"the", "viewer", "opens", "a", "file", "of", "text", "and", "shows", "it",
+                                  "caf\xC3\xA9", "na\xC3\xAFve", "lines", "wrap", "at", "the", "window's", "edge"};
+    std::string out;
+    out.reserve(static_cast<std::size_t>(bytes) + 200);
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    while (static_cast<long>(out.size()) < bytes) {
+        std::size_t len = 20 + next() % 90, start = out.size();
+        while (out.size() - start < len) {
+            out += words[next() % (sizeof words / sizeof *words)];
+            out += ' ';
+        }
+        out.back() = '\n';
+    }
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// Calls back once, on the first paint of the widget it watches.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> fn) : FFn(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && FFn) {
+            auto fn = std::move(FFn);
+            FFn = nullptr;
+            QTimer::singleShot(0, fn);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FFn;
+};
+
+QWidget* EditorViewport() {
+    return static_cast<QPlainTextEdit*>(ZELTTextFileView::fvwf->RichEdit1->Widget())->viewport();
+}
+
+// Opens the viewer on the file; returns once the editor has painted the text.
+double RunViewer() {
+    TZELTextFileView viewer(nullptr);
+    viewer.SetOpenFileOnExecute(true);
+    viewer.SetOpenFilename(gFile);
+    Clock::time_point painted;
+    FirstPaint watch([&] {
+        painted = Clock::now();
+        ZELTTextFileView::fvwf->Close();
+    });
+    viewer.SetOnExecute([&](vcl::TObject*) { EditorViewport()->installEventFilter(&watch); });
+    auto start = Clock::now();
+    viewer.Execute();
+    return std::chrono::duration<double>(painted - start).count();
+}
+
+double RunBare() {
+    Clock::time_point painted;
+    auto start = Clock::now();
+    {
+        QPlainTextEdit edit;
+        edit.resize(300, 300);
+        QEventLoop loop;
+        FirstPaint watch([&] {
+            painted = Clock::now();
+            loop.quit();
+        });
+        edit.viewport()->installEventFilter(&watch);
+        QFile f(QString::fromStdString(gFile));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        edit.setPlainText(QString::fromUtf8(f.readAll()));
+        edit.show();
+        loop.exec();
+    }
+    return std::chrono::duration<double>(painted - start).count();
+}
+
+void BM_ViewerOpenFileOnExecute(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(RunViewer());
+}
+
+void BM_BareQPlainTextEdit(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(RunBare());
+}
+
+BENCHMARK(BM_ViewerOpenFileOnExecute)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareQPlainTextEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+long StatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+    return -1;
+}
+
+// In a fresh process: the peak resident memory that opening the file adds,
+// in KiB, over the peak after the toolkit has shown a first, empty window.
+int MemoryProbe(const std::string& kind) {
+    {
+        QPlainTextEdit warm;
+        warm.show();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    long before = StatusKb("VmHWM:");
+    if (kind == "viewer") RunViewer();
+    else RunBare();
+    long after = StatusKb("VmHWM:");
+    std::printf("%ld\n", after - before);
+    return 0;
+}
+
+double Probe(const char* self, const char* kind) {
+    std::string out = "/tmp/textview_bench_probe_" + std::to_string(getpid()) + "_" + kind;
+    std::string arg = std::string("--memory-probe=") + kind;
+    std::string size = "--size=" + std::to_string(gSizeMb);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(self), arg.data(), size.data(), nullptr};
+    pid_t pid;
+    double kb = -1;
+    if (posix_spawn(&pid, self, &fa, nullptr, argv, environ) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        std::ifstream in(out);
+        in >> kb;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    std::remove(out.c_str());
+    return kb;
+}
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    vcl::Application->Initialize(argc, argv);
+    std::string probe;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--memory-probe=", 15) == 0) probe = argv[i] + 15;
+        else if (std::strncmp(argv[i], "--size=", 7) == 0) gSizeMb = std::max(1L, std::atol(argv[i] + 7));
+        else rest.push_back(argv[i]);
+    }
+    gFile = "/tmp/textview_bench_" + std::to_string(gSizeMb) + "mb.txt";
+    std::ifstream exists(gFile, std::ios::binary | std::ios::ate);
+    if (!exists || exists.tellg() < gSizeMb * 1024 * 1024) WriteSample(gFile, gSizeMb * 1024 * 1024);
+    if (!probe.empty()) return MemoryProbe(probe);
+
+    int n = static_cast<int>(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+    Collect rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    benchmark::Shutdown();
+
+    double viewerMs = -1, bareMs = -1;
+    for (auto& [name, t] : rep.ms) {
+        if (name.rfind("BM_ViewerOpenFileOnExecute", 0) == 0) viewerMs = t;
+        if (name.rfind("BM_BareQPlainTextEdit", 0) == 0) bareMs = t;
+    }
+    double viewerKb = Probe(argv[0], "viewer"), bareKb = Probe(argv[0], "bare");
+    double fileKb = gSizeMb * 1024.0;
+    std::printf("\nA %ld MB text file, call to the text painted\n", gSizeMb);
+    if (viewerMs > 0 && bareMs > 0)
+        std::printf("  viewer %.0f ms, bare QPlainTextEdit %.0f ms, ratio %.2f (goal <= 1.2)\n", viewerMs, bareMs,
+                    viewerMs / bareMs);
+    if (viewerKb > 0 && bareKb > 0)
+        std::printf("  peak memory added: viewer %.0f MiB (%.2fx the file, goal <= 3), bare %.0f MiB (%.2fx)\n",
+                    viewerKb / 1024, viewerKb / fileKb, bareKb / 1024, bareKb / fileKb);
+    std::remove(gFile.c_str());
+    return 0;
+}
