@@ -212,8 +212,10 @@ void BM_RawQtDialog(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FormFromDescription)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_RawQtDialog)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+// The median of several repetitions: one busy moment of the machine should
+// not decide the ratio.
+BENCHMARK(BM_FormFromDescription)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawQtDialog)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
 
 long statusKb(const char* key) {
     std::ifstream in("/proc/self/status");
@@ -282,8 +284,8 @@ public:
     std::map<std::string, double> us;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                us[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
+                us[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -309,7 +311,7 @@ int main(int argc, char** argv) {
         if (name.rfind("BM_RawQtDialog", 0) == 0) qtUs = t;
     }
     double vclKb = probe(argv[0], "vcl"), qtKb = probe(argv[0], "qt");
-    std::printf("\nA ten-control form, call to exposed\n");
+    std::printf("\nA ten-control form, call to exposed (median of 7 repetitions)\n");
     if (vclUs > 0 && qtUs > 0)
         std::printf("  from its description %.0f us, raw Qt %.0f us, ratio %.2f (goal <= 1.2)\n", vclUs, qtUs, vclUs / qtUs);
     if (vclKb > 0 && qtKb > 0)

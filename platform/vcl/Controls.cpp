@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "vcl/Forms.h"
 #include "vcl/qt/Controls_p.h"
@@ -52,10 +53,17 @@ QWidget* Nursery() {
     return nursery;
 }
 
+// Which control each control's widget belongs to.
+std::unordered_map<const QObject*, TControl*>& controlsByWidget() {
+    static std::unordered_map<const QObject*, TControl*> m;
+    return m;
+}
+
 TControl* ControlOf(const QObject* o) {
+    const auto& m = controlsByWidget();
     for (; o; o = o->parent()) {
-        QVariant v = o->property("vclControl");
-        if (v.isValid()) return static_cast<TControl*>(v.value<void*>());
+        auto it = m.find(o);
+        if (it != m.end()) return it->second;
     }
     return nullptr;
 }
@@ -117,10 +125,22 @@ bool isAncestorOf(const QObject* a, const QObject* b) {
 // then OnKeyDown and OnKeyPress; double clicks; focus changes.
 class ControlFilter : public QObject {
 public:
-    explicit ControlFilter(TControl* c) : QObject(c->Widget()), FControl(c) {}
+    // One filter serves every control's widget.
+    static ControlFilter* instance() {
+        static QPointer<ControlFilter> filter;
+        if (!filter) filter = new ControlFilter(QCoreApplication::instance());
+        return filter;
+    }
 
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o != FControl->Widget()) return false;
+        switch (e->type()) {
+        case QEvent::KeyPress: case QEvent::MouseButtonDblClick: case QEvent::FocusIn: case QEvent::FocusOut: break;
+        default: return false;
+        }
+        const auto& m = qt::controlsByWidget();
+        auto it = m.find(o);
+        if (it == m.end()) return false;
+        FControl = it->second;
         switch (e->type()) {
         case QEvent::KeyPress: return key(static_cast<QKeyEvent*>(e));
         case QEvent::MouseButtonDblClick: {
@@ -188,7 +208,8 @@ private:
         return swallow || !alive;
     }
 
-    TControl* FControl;
+    explicit ControlFilter(QObject* parent) : QObject(parent) {}
+    TControl* FControl = nullptr;
 };
 
 }  // namespace
@@ -197,6 +218,7 @@ private:
 
 struct TControl::Impl {
     QPointer<QWidget> widget;
+    const QObject* key = nullptr;  // the widget's entry in controlsByWidget
     String text;  // for controls whose widget holds no text
 };
 
@@ -226,8 +248,9 @@ const TClassInfo& TControl::ClassInfo() {
 TControl::TControl(TComponent* AOwner, QWidget* widget)
     : TComponent(AOwner), FImpl(std::make_unique<Impl>()), FFont(std::make_unique<TFont>()) {
     FImpl->widget = widget;
-    widget->setProperty("vclControl", QVariant::fromValue(static_cast<void*>(this)));
-    widget->installEventFilter(new ControlFilter(this));
+    qt::controlsByWidget()[widget] = this;
+    FImpl->key = widget;
+    widget->installEventFilter(ControlFilter::instance());
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     FWidth = widget->width();
     FHeight = widget->height();
@@ -241,8 +264,8 @@ TControl::TControl(TComponent* AOwner, QWidget* widget)
 TControl::~TControl() {
     Destroying();
     if (FParent) FParent->RemoveControl(this);
+    qt::controlsByWidget().erase(FImpl->key);
     if (QWidget* w = FImpl->widget) {
-        w->setProperty("vclControl", QVariant());
         // Child controls' widgets belong to their controls, not to this widget.
         delete w;
     }
