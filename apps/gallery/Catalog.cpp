@@ -11,6 +11,9 @@ const std::vector<TCatalogEntry>& Entries() {
          {"*Password", "NoOfRetries", "EditCaption", "Sound"}, "Password"},
         {"TZELQueryAccess", "Asks once for an access code in an input box and says whether it matched.",
          {"*AccessCode", "Query", "Caption", "Sound"}, "AccessCode"},
+        {"TZELTipTricks", "Shows a tip of the day drawn at random from a list, with Next Tip, two buttons of the "
+                          "application's own and a start-up check box.",
+         {"Tips", "TipDlgCaption", "DidYouKnow", "Custom1BitBtn.Caption", "SetupCheckbox.Checked", "Sound"}},
     };
     return entries;
 }
