@@ -1,4 +1,5 @@
 #include "zeldlgs.h"
+#include "ZELTShellAbout.h"
 #include "ZELTTipTrickDlg.h"
 #include "ZELTTextFileView.h"
 
@@ -11,6 +12,8 @@ void ZELRegisterClasses() {
     vcl::RegisterClass(TPasswordForm::ClassInfo());
     vcl::RegisterClass(TZELPasswordDlg::ClassInfo());
     vcl::RegisterClass(TZELQueryAccess::ClassInfo());
+    vcl::RegisterClass(TZELFolderBrowser::ClassInfo());
+    vcl::RegisterClass(TZELShellAbout::ClassInfo());
     vcl::RegisterClass(TZELTipTricks::ClassInfo());
     vcl::RegisterClass(TZELTextFileView::ClassInfo());
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The shell: opening a document or an address with the desktop's own handler.
+// The shell: opening a document or an address with the desktop's own
+// handler, and the system's about box.
 #include <functional>
 
+#include "win/WinBase.h"
 #include "win/WinDef.h"
 
 namespace win {
@@ -37,8 +39,7 @@ constexpr INT SE_ERR_DDEFAIL = 29;
 constexpr INT SE_ERR_DDEBUSY = 30;
 constexpr INT SE_ERR_NOASSOC = 31;  // no handler for the operation or the file
 constexpr INT SE_ERR_DLLNOTFOUND = 32;
-constexpr INT ERROR_FILE_NOT_FOUND = 2;
-constexpr INT ERROR_PATH_NOT_FOUND = 3;
+// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND come from WinBase.h.
 constexpr INT ERROR_BAD_FORMAT = 11;
 
 // The numeric value of a ShellExecuteA result (> 32 on success).
@@ -54,6 +55,16 @@ inline INT ShellExecuteResult(HINSTANCE h) { return static_cast<INT>(reinterpret
 // working directory ERROR_PATH_NOT_FOUND, no xdg-open on PATH SE_ERR_NOASSOC.
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory,
                         INT nShowCmd);
+
+// The about box: our own modal window over hWnd (or standing alone), titled
+// "About" and the text of szApp before its first "#"; what follows that "#"
+// (further "#" included) is the box's first line. An szApp without "#" is
+// both. Below the first line the system's own lines (the operating system's
+// name and version from os-release, the kernel from uname), then
+// szOtherStuff, then OK. hIcon is a vcl::TIcon passed as
+// reinterpret_cast<HICON>(icon); nullptr shows the system's default icon.
+// Texts are shown as plain text. Returns TRUE once the box is closed.
+INT ShellAboutA(HWND hWnd, LPCSTR szApp, LPCSTR szOtherStuff, HICON hIcon);
 
 // The seam for tests: a replacement receives every call instead of the real
 // one (the strings are valid only during the call); nullptr restores it.

@@ -1269,6 +1269,73 @@ std::string ShellParsePath(std::string_view path) {
     return CanonicalIds(path);
 }
 
+namespace {
+
+// The names of a path, empty ones and "." dropped, as CanonicalIds reads them.
+std::vector<std::string_view> PathNames(std::string_view path) {
+    std::vector<std::string_view> names;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        if (!name.empty() && name != ".") names.push_back(name);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return names;
+}
+
+// Whether ids begins with prefix, ending on an ID boundary.
+bool IdsUnder(std::string_view prefix, std::string_view ids) {
+    if (prefix.size() > ids.size() || ids.compare(0, prefix.size(), prefix) != 0) return false;
+    std::size_t at = 0;
+    while (at < prefix.size()) at += CbAt(ids.data() + at);
+    return at == prefix.size();
+}
+
+// folderIds followed by one 'F' ID per name of path below folderPath; empty
+// when folderPath does not hold path.
+std::string IdsBelow(const std::string& folderIds, const std::string& folderPath, std::string_view path) {
+    auto outer = PathNames(folderPath);
+    auto inner = PathNames(path);
+    if (outer.size() > inner.size() || !std::equal(outer.begin(), outer.end(), inner.begin())) return {};
+    std::string ids = folderIds;
+    for (std::size_t i = outer.size(); i < inner.size(); ++i) {
+        std::string id = MakeId('F', inner[i]);
+        if (id.empty()) return {};
+        ids += id;
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::string ShellParsePathUnder(LPCITEMIDLIST root, std::string_view path) {
+    std::string ids = ShellParsePath(path);
+    if (ids.empty()) return {};
+    std::string rootIds = ItemIDListBytes(root);
+    if (IdsUnder(rootIds, ids)) return ids;
+    MountIndex mounts;
+    ShellItem top;
+    if (!Resolve(root, top, &mounts)) return {};
+    if (top.fileSystem) {
+        std::string below = IdsBelow(rootIds, top.path, path);
+        if (!below.empty()) return below;
+    }
+    if (top.kind == skFileSystem || !top.folder) return {};
+    // A virtual root: the child folder with the longest path that holds it
+    // (a bookmark, a volume, a recent folder).
+    std::string best;
+    std::size_t bestLength = 0;
+    for (const ShellItem& child : VirtualChildren(top, mounts)) {
+        if (!child.fileSystem || !child.folder || child.path.size() < bestLength) continue;
+        std::string below = IdsBelow(rootIds + child.id, child.path, path);
+        if (below.empty()) continue;
+        best = std::move(below);
+        bestLength = child.path.size();
+    }
+    return best;
+}
+
 // ---- special folders ----
 
 HRESULT SHGetSpecialFolderLocation(HWND, int nFolder, LPITEMIDLIST* ppidl) {

@@ -167,11 +167,37 @@ constexpr UINT BIF_RETURNFSANCESTORS = 0x0008;
 constexpr UINT BIF_BROWSEFORCOMPUTER = 0x1000;
 constexpr UINT BIF_BROWSEFORPRINTER = 0x2000;
 
-constexpr UINT BFFM_INITIALIZED = 1;
-constexpr UINT BFFM_SELCHANGED = 2;
-constexpr UINT BFFM_SETSTATUSTEXTA = 0x0464;
-constexpr UINT BFFM_ENABLEOK = 0x0465;
-constexpr UINT BFFM_SETSELECTIONA = 0x0466;
+// Messages to the browse callback (uMsg)...
+constexpr UINT BFFM_INITIALIZED = 1;  // the window is shown at its final size; lParam 0
+constexpr UINT BFFM_SELCHANGED = 2;   // lParam: the new selection's item list, valid during the call
+// ...and to the browse window (SendMessageA to the window passed to the callback).
+constexpr UINT BFFM_SETSTATUSTEXTA = 0x0464;  // lParam: NUL-terminated text for the status line
+constexpr UINT BFFM_ENABLEOK = 0x0465;        // lParam: nonzero enables OK, 0 disables it
+constexpr UINT BFFM_SETSELECTIONA = 0x0466;   // wParam TRUE: lParam is a path; FALSE: an item list
+
+using UINT_PTR = std::uintptr_t;
+
+// The browse callback. All four arguments are pointer-sized, so lpData can
+// carry a pointer (a component) through the window. The result is not used.
+using BFFCALLBACK = int (*)(HWND hwnd, UINT_PTR uMsg, LPARAM lParam, LPARAM lpData);
+
+struct BROWSEINFOA {
+    HWND hwndOwner = nullptr;            // the window the browse window stays above, or none
+    LPCITEMIDLIST pidlRoot = nullptr;    // the top of the tree; nullptr for the desktop
+    LPSTR pszDisplayName = nullptr;      // MAX_PATH bytes: the chosen item's name (after OK)
+    LPCSTR lpszTitle = nullptr;          // the text above the tree
+    UINT ulFlags = 0;                    // BIF_*
+    BFFCALLBACK lpfn = nullptr;
+    LPARAM lParam = 0;                   // handed to lpfn as lpData
+    int iImage = 0;                      // the chosen item's icon (ShellIconKind), after OK
+};
+using LPBROWSEINFOA = BROWSEINFOA*;
+
+// The modal browse window: a folder tree under pidlRoot, listed lazily as
+// nodes open. Returns the chosen item's list (the caller frees it with the
+// shell's allocator) after OK, nullptr after Cancel or the close box.
+// docs/shell-namespace.md describes the window, its messages and flags.
+LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA lpbi);
 
 // ---- listing a folder ----
 // What the browse window needs to show the namespace as a tree: a folder's
@@ -239,5 +265,12 @@ bool ShellHasChildren(LPCITEMIDLIST folder, DWORD grfFlags = SHCONTF_FOLDERS);
 // The item list that ParseDisplayName gives for an absolute byte path, as
 // bytes (no terminator); empty for a path that is relative or names nothing.
 std::string ShellParsePath(std::string_view path);
+
+// The item list of an absolute path as the tree under root reaches it, as
+// bytes (no terminator): the parsed list when it lies under root; else, when
+// root (or a child of a virtual root, such as a bookmark) is a folder that
+// holds the path, that folder's list followed by one ID per name. Empty when
+// the path names nothing or cannot be reached from root.
+std::string ShellParsePathUnder(LPCITEMIDLIST root, std::string_view path);
 
 }  // namespace win

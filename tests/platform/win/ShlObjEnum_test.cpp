@@ -127,26 +127,6 @@ TEST_F(ShellTreeTest, BatchesAndChildTests) {
     EXPECT_FALSE(gone.Next(got, 10));
 }
 
-// A folder for many entries: in memory where the machine offers it, since
-// making and removing 100,000 folders on a disk takes most of a minute.
-class BigFolder {
-public:
-    BigFolder() {
-        char tmpl[] = "/dev/shm/zeltest-big-XXXXXX";
-        if (access("/dev/shm", W_OK) == 0 && mkdtemp(tmpl)) FPath = tmpl;
-        else FDisk = std::make_unique<TempDir>(), FPath = FDisk->path();
-    }
-    ~BigFolder() {
-        std::error_code ec;
-        if (!FDisk) std::filesystem::remove_all(FPath, ec);
-    }
-    const std::string& path() const { return FPath; }
-
-private:
-    std::unique_ptr<TempDir> FDisk;
-    std::string FPath;
-};
-
 TEST_F(ShellTreeTest, HundredThousandSubfoldersComeInBatches) {
     BigFolder holder;
     const std::string& big = holder.path();

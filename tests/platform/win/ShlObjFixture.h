@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -90,6 +92,26 @@ protected:
 
 private:
     long FBaseAllocs = 0, FBaseObjects = 0;
+};
+
+// A folder for many entries: in memory where the machine offers it, since
+// making and removing 100,000 folders on a disk takes most of a minute.
+class BigFolder {
+public:
+    BigFolder() {
+        char tmpl[] = "/dev/shm/zeltest-big-XXXXXX";
+        if (access("/dev/shm", W_OK) == 0 && mkdtemp(tmpl)) FPath = tmpl;
+        else FDisk = std::make_unique<TempDir>(), FPath = FDisk->path();
+    }
+    ~BigFolder() {
+        std::error_code ec;
+        if (!FDisk) std::filesystem::remove_all(FPath, ec);
+    }
+    const std::string& path() const { return FPath; }
+
+private:
+    std::unique_ptr<TempDir> FDisk;
+    std::string FPath;
 };
 
 // Frees a shell-allocated list at the end of a scope.
