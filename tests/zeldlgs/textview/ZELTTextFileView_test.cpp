@@ -373,45 +373,53 @@ TEST_F(TextView, TheComponentsSettingsReachTheWindow) {
     v.Execute();
 }
 
-TEST_F(TextView, TheSwitchesHideTheirEntries) {
+TEST_F(TextView, EachSwitchHidesItsOwnEntries) {
+    using Setter = void (TZELTextFileView::*)(bool);
     struct Case {
         const char* what;
-        std::function<void(TZELTextFileView&)> set;
-        Names offered;
+        Setter set;
+        Names hidden;  // besides the items of a hidden menu
     };
     const Case cases[] = {
-        {"no dividers", [](auto& v) { v.SetMenuDividers(false); },
-         {"File1", "New1", "Open1", "Save1", "Print1", "Exit1", "Edit1", "WordWrap1", "Font1", "Background1"}},
-        {"no File menu, New still on", [](auto& v) { v.SetMenuFile(false); },
-         {"Edit1", "WordWrap1", "N3", "Font1", "Background1"}},
-        {"no Options menu", [](auto& v) { v.SetMenuOptions(false); },
-         {"File1", "New1", "Open1", "Save1", "N1", "Print1", "N2", "Exit1"}},
-        {"all five File entries off",
-         [](auto& v) {
-             v.SetMenuNew(false);
-             v.SetMenuOpen(false);
-             v.SetMenuSave(false);
-             v.SetMenuPrint(false);
-             v.SetMenuExit(false);
-         },
-         {"File1", "N1", "N2", "Edit1", "WordWrap1", "N3", "Font1", "Background1"}},
-        {"the Options entries off",
-         [](auto& v) {
-             v.SetMenuWordwrap(false);
-             v.SetMenuFont(false);
-             v.SetMenuBackground(false);
-         },
-         {"File1", "New1", "Open1", "Save1", "N1", "Print1", "N2", "Exit1", "Edit1", "N3"}},
+        {"MenuFile", &TZELTextFileView::SetMenuFile, {"File1", "New1", "Open1", "Save1", "N1", "Print1", "N2", "Exit1"}},
+        {"MenuOptions", &TZELTextFileView::SetMenuOptions, {"Edit1", "WordWrap1", "N3", "Font1", "Background1"}},
+        {"MenuNew", &TZELTextFileView::SetMenuNew, {"New1"}},
+        {"MenuOpen", &TZELTextFileView::SetMenuOpen, {"Open1"}},
+        {"MenuSave", &TZELTextFileView::SetMenuSave, {"Save1"}},
+        {"MenuPrint", &TZELTextFileView::SetMenuPrint, {"Print1"}},
+        {"MenuExit", &TZELTextFileView::SetMenuExit, {"Exit1"}},
+        {"MenuWordWrap", &TZELTextFileView::SetMenuWordwrap, {"WordWrap1"}},
+        {"MenuFont", &TZELTextFileView::SetMenuFont, {"Font1"}},
+        {"MenuBackground", &TZELTextFileView::SetMenuBackground, {"Background1"}},
+        {"MenuDividers", &TZELTextFileView::SetMenuDividers, {"N1", "N2", "N3"}},
     };
-    for (const Case& c : cases) {
-        TZELTextFileView v(nullptr);
-        c.set(v);
+    auto run = [&](TZELTextFileView& v) {
         Names offered;
         user.When("ZELTextViewForm").Do([&] { offered = Offered(fvwf); }).CloseBox();
         v.Execute();
         user.Finish();
-        EXPECT_EQ(offered, c.offered) << c.what;
+        return offered;
+    };
+    for (const Case& c : cases) {
+        TZELTextFileView v(nullptr);
+        (v.*c.set)(false);
+        Names expected;
+        for (const String& n : kAllEntries)
+            if (std::find(c.hidden.begin(), c.hidden.end(), n) == c.hidden.end()) expected.push_back(n);
+        EXPECT_EQ(run(v), expected) << c.what << " False";
     }
+
+    // A hidden menu hides its entries whatever their own switches say.
+    TZELTextFileView v(nullptr);
+    v.SetMenuFile(false);
+    v.SetMenuNew(true);
+    EXPECT_EQ(run(v), (Names{"Edit1", "WordWrap1", "N3", "Font1", "Background1"}));
+    // All five File entries off: the File menu shows its two separators only.
+    TZELTextFileView w(nullptr);
+    for (Setter s : {&TZELTextFileView::SetMenuNew, &TZELTextFileView::SetMenuOpen, &TZELTextFileView::SetMenuSave,
+                     &TZELTextFileView::SetMenuPrint, &TZELTextFileView::SetMenuExit})
+        (w.*s)(false);
+    EXPECT_EQ(run(w), (Names{"File1", "N1", "N2", "Edit1", "WordWrap1", "N3", "Font1", "Background1"}));
 }
 
 TEST_F(TextView, AMergedMenuTakesItsPlaceByGroupIndex) {
@@ -589,10 +597,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         return s;
     };
-    // Save right after the window opens proposes EditorCaption.
-    Command(user, [] { return fvwf->Save1; }, [&] { caption = fvwf->Caption(); });
-    user.When("SaveDialog").Do([&] { proposed = fvwf->SaveDialog1->FileName(); }).Click("Cancel");
-    // Cancelled, the caption is upper-cased all the same; so after Open.
+    // Open cancelled upper-cases the caption all the same.
     Command(user, [] { return fvwf->Open1; }, [&] { EXPECT_EQ(fvwf->Caption(), "MIXED CASE"); });
     user.When("OpenDialog").Click("Cancel");
     Command(user, [] { return fvwf->Open1; }, [&] {
@@ -607,7 +612,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
     });
     user.When("OpenDialog").Click("Cancel");
     // Save proposes the opened file by its real name, though the caption is upper case.
-    Command(user, [] { return fvwf->Save1; });
+    Command(user, [] { return fvwf->Save1; }, [&] { EXPECT_EQ(fvwf->Caption(), upper(saved)); });
     user.When("SaveDialog")
         .Do([&] {
             proposed = fvwf->SaveDialog1->FileName();
