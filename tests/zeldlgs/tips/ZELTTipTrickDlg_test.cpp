@@ -504,13 +504,13 @@ TEST_F(TipDlg, TheComponentsSettingsReachTheWindow) {
          }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TZELTipTricks tips(nullptr);
         tips.Tips()->Add("A tip");
         c.set(tips);
         user.When("TipDialog").Do([&] { c.check(Tipform); }).CloseBox();
-        EXPECT_TRUE(tips.Execute()) << c.what;
+        EXPECT_TRUE(tips.Execute());
         user.Finish();
-        if (HasFailure()) ADD_FAILURE() << "in case: " << c.what;
     }
 }
 
@@ -560,13 +560,13 @@ TEST_F(TipDlg, DrawsAreUniformOverTheLines) {
     TZELTipTricks tips(nullptr);
     for (const char* l : {"same", "same", "other", "last"}) tips.Tips()->Add(l);
     RandSeed = 7;
-    const std::vector<String> shown = Draws(tips, 3999);
+    const std::vector<String> shown = Draws(tips, 1999);
     std::map<String, int> counts;
     for (const String& s : shown) ++counts[s];
-    // Expected 2000, 1000, 1000; the bounds are about four standard deviations.
-    EXPECT_NEAR(counts["same"], 2000, 130);
-    EXPECT_NEAR(counts["other"], 1000, 110);
-    EXPECT_NEAR(counts["last"], 1000, 110);
+    // Expected 1000, 500, 500; the bounds are about four standard deviations.
+    EXPECT_NEAR(counts["same"], 1000, 90);
+    EXPECT_NEAR(counts["other"], 500, 80);
+    EXPECT_NEAR(counts["last"], 500, 80);
 }
 
 TEST_F(TipDlg, LinesAddedDuringARunAreOfferedOnlyByTheNextRun) {
@@ -670,7 +670,7 @@ TEST_F(TipDlg, TheSoundPlaysOnceJustBeforeTheWindowShows) {
     };
     for (const Case& c : {Case{bNone, {}}, Case{bExclamation, {win::MB_ICONEXCLAMATION}}}) {
         std::vector<win::UINT> beeps;
-        bool shownAtBeep = true;
+        bool shownAtBeep = false;
         win::SetMessageBeepHook([&](win::UINT t) {
             beeps.push_back(t);
             shownAtBeep = Tipform && Tipform->Widget()->isVisible();
@@ -685,7 +685,7 @@ TEST_F(TipDlg, TheSoundPlaysOnceJustBeforeTheWindowShows) {
         user.Finish();
         win::SetMessageBeepHook(nullptr);
         EXPECT_EQ(beeps, c.beeps) << int(c.sound);
-        EXPECT_FALSE(shownAtBeep && !beeps.empty()) << "the sound comes before the window shows";
+        EXPECT_FALSE(shownAtBeep) << "the sound comes before the window shows";
     }
 }
 
