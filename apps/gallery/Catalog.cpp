@@ -14,6 +14,11 @@ const std::vector<TCatalogEntry>& Entries() {
         {"TZELTipTricks", "Shows a tip of the day drawn at random from a list, with Next Tip, two buttons of the "
                           "application's own and a start-up check box.",
          {"Tips", "TipDlgCaption", "DidYouKnow", "Custom1BitBtn.Caption", "SetupCheckbox.Checked", "Sound"}},
+        {"TZELFolderBrowser", "Asks for a folder in the shell's browse window, with a status line that follows the "
+                              "selection.",
+         {"BrowseCaption", "BrowseReturnPath", "BrowsePathLabel", "BrowseRoot", "Sound"}},
+        {"TZELShellAbout", "Shows the system's about box with the application's title, first line and text.",
+         {"TitleLine", "FirstLine", "InfoLine", "Sound"}},
     };
     return entries;
 }
