@@ -481,7 +481,7 @@ private:
 class BrowseWindow final : public QDialog {
 public:
     BrowseWindow(BROWSEINFOA& info, QWidget* owner)
-        : QDialog(owner), FInfo(info), FModel(info.ulFlags, ItemIDListBytes(info.pidlRoot), this) {
+        : QDialog(owner), FInfo(info), FModel(info.ulFlags, ItemIDListBytes(info.pidlRoot), nullptr) {
         setObjectName("BrowseForFolder");
         const UINT flags = info.ulFlags;
         setWindowTitle(flags & BIF_BROWSEFORPRINTER    ? "Browse for Printer"
@@ -566,7 +566,13 @@ public:
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
 
-    ~BrowseWindow() override { qt::SetWindowProc(FHandle, nullptr); }
+    ~BrowseWindow() override {
+        qt::SetWindowProc(FHandle, nullptr);
+        // The tree lets go of the model before the model goes; the callback
+        // hears nothing of it.
+        FReady = false;
+        FTree->setModel(nullptr);
+    }
 
     HWND Handle() const { return FHandle; }
     // The chosen item's IDs (no terminator), set by OK.

@@ -434,7 +434,9 @@ TEST_F(BrowseWindow, HugeFolderFillsWithoutHoldingTheWindowUp) {
         EXPECT_EQ(Cb.log.size(), 2u) << "filling the folder is no selection change";
         RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
         std::printf("%d subfolders shown; the event loop waited at most %lld ms\n", n, static_cast<long long>(longestGap));
-        EXPECT_LT(longestGap, 300) << "the event loop was held up";
+        // Sanitizer builds are several times slower; the optimised build
+        // waits about 60 ms at most for 100,000 (bench/shellbrowse_bench).
+        EXPECT_LT(longestGap, 500) << "the event loop was held up";
     }).Click("OK");
     ListGuard chosen(Browse(0));
     EXPECT_EQ(Describe(chosen), target);
