@@ -5,6 +5,9 @@
 #include "ZELTFolderBrowser.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTQueryAccess.h"
+#include "ZELTShellAbout.h"
+#include "ZELTTextFileView.h"
+#include "ZELTTipTrickDlg.h"
 
 // Registers the package's embedded window descriptions and images; idempotent.
 void ZELRegisterResources();

@@ -206,6 +206,14 @@ struct ScriptedUser::Impl {
         if (scene >= scenes.size()) return;
         Scene& s = *scenes[scene];
         qint64 now = clock.elapsed();
+        if (bound && !window) {
+            // The window went away under the scene: what is left must be waits.
+            for (std::size_t i = step; i < s.FSteps.size(); ++i)
+                if (s.FSteps[i]->waitMs == 0)
+                    ADD_FAILURE() << "the window '" << s.FWindow << "' closed before '" << s.FSteps[i]->what << "'";
+            next();
+            return;
+        }
         if (!window) {
             if (sceneStart == 0) sceneStart = now;
             QWidget* w = findWindow(s.FWindow);
@@ -217,6 +225,7 @@ struct ScriptedUser::Impl {
                 return;
             }
             window = w;
+            bound = true;
             step = 0;
             nextStepAt = now;
         }
@@ -242,15 +251,18 @@ struct ScriptedUser::Impl {
         if (step >= s.FSteps.size() && st->waitMs == 0) next();
     }
     int pending = 0;
+    bool bound = false;  // the scene's window was found (it may have gone since)
 
     void next() {
         ++scene;
+        bound = false;
         window = nullptr;
         sceneStart = 0;
     }
 
     void abandon() {
         scene = scenes.size();
+        bound = false;
         window = nullptr;
         CloseAllWindows();
     }
@@ -283,6 +295,7 @@ void ScriptedUser::Finish() {
     FImpl->scenes.clear();
     FImpl->scene = 0;
     FImpl->window = nullptr;
+    FImpl->bound = false;
     FImpl->sceneStart = 0;
 }
 

@@ -287,6 +287,10 @@ int TCustomForm::FrameHeight() const {
 }
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (!FSettingClient) {
+        if (AWidth != Width()) FDesignedClientWidth = -1;
+        if (AHeight != Height()) FDesignedClientHeight = -1;
+    }
     AWidth = std::max(0, AWidth);
     AHeight = std::max(0, AHeight);
     UpdateBoundsFromWidget(ALeft, ATop, AWidth, AHeight);
@@ -311,9 +315,17 @@ void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 int TCustomForm::ClientWidth() const { return std::max(0, Width() - FrameWidth()); }
 int TCustomForm::ClientHeight() const { return std::max(0, Height() - FrameHeight() - windowOf(this)->menuHeight()); }
-void TCustomForm::SetClientWidth(int v) { SetBounds(Left(), Top(), v + FrameWidth(), Height()); }
+void TCustomForm::SetClientWidth(int v) {
+    FSettingClient = true;
+    SetBounds(Left(), Top(), v + FrameWidth(), Height());
+    FSettingClient = false;
+    FDesignedClientWidth = v;
+}
 void TCustomForm::SetClientHeight(int v) {
+    FSettingClient = true;
     SetBounds(Left(), Top(), Width(), v + FrameHeight() + windowOf(this)->menuHeight());
+    FSettingClient = false;
+    FDesignedClientHeight = v;
 }
 
 void TCustomForm::ApplyWindowFlags() {
@@ -472,8 +484,19 @@ void TCustomForm::Show() {
     if (FWindowState == wsMaximized) w->showMaximized();
     else if (FWindowState == wsMinimized) w->showMinimized();
     else w->show();
-    if (FWindowState == wsNormal) SetBounds(designed.Left, designed.Top, designed.Width(), designed.Height());
-    else UpdateBoundsFromWidget(designed.Left, designed.Top, designed.Width(), designed.Height());
+    // A client size set while hidden is the inside: the frame goes around it.
+    if (FDesignedClientWidth >= 0) designed.Right = designed.Left + FDesignedClientWidth + FrameWidth();
+    if (FDesignedClientHeight >= 0)
+        designed.Bottom = designed.Top + FDesignedClientHeight + FrameHeight() + w->menuHeight();
+    FSettingClient = true;
+    if (FWindowState == wsNormal) {
+        SetBounds(designed.Left, designed.Top, designed.Width(), designed.Height());
+        // Centred with the final outer size.
+        if (FPosition >= poScreenCenter) ApplyPosition();
+    } else {
+        UpdateBoundsFromWidget(designed.Left, designed.Top, designed.Width(), designed.Height());
+    }
+    FSettingClient = false;
     w->raise();
     w->activateWindow();
     if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->Widget()->setFocus(Qt::OtherFocusReason);

@@ -136,8 +136,11 @@ private:
     int FTextHeight = 13;
     TModalResult FModalResult = mrNone;
     int FModalLevel = 0;
-    bool FCreated = false;
-    bool FPositioned = false;
+    // The inside size a description asked for, held until the window is
+    // mapped and its frame is known; -1 once the outer size was set.
+    int FDesignedClientWidth = -1;
+    int FDesignedClientHeight = -1;
+    bool FSettingClient = false;
 };
 
 class TForm : public TCustomForm {
