@@ -19,6 +19,10 @@ const std::vector<TCatalogEntry>& Entries() {
          {"BrowseCaption", "BrowseReturnPath", "BrowsePathLabel", "BrowseRoot", "Sound"}},
         {"TZELShellAbout", "Shows the system's about box with the application's title, first line and text.",
          {"TitleLine", "FirstLine", "InfoLine", "Sound"}},
+        {"TZELTextFileView", "Shows a text file in a small editor window with File and Options menus: new, open, "
+                             "save, print, word wrap, font and background.",
+         {"EditorCaption", "OpenFilename", "OpenFileOnExecute", "Readonly", "MenuPrint", "EditColor"},
+         nullptr, {}, true},
     };
     return entries;
 }

@@ -22,6 +22,9 @@ struct TCatalogEntry {
     // (a replaced button, an owner-drawn part): the gallery logs them only
     // when the form file assigns them.
     std::vector<const char*> LogOnlyWhenAssigned = {};
+    // Screenshot tour: the window is an editor, where Enter adds a line; the
+    // tour closes it with its close box instead.
+    bool ClosedByCloseBox = false;
 };
 
 // The entry of a class (case-blind), or nullptr.

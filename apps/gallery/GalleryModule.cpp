@@ -6,6 +6,8 @@
 
 #include "Catalog.h"
 #include "ZELDialogs.h"
+#include "ZELTTextFileView.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 #include "vcl/TypInfo.h"
 #include "zeldlgs.h"
@@ -35,6 +37,19 @@ TGalleryModule::TGalleryModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {
         RegisterHandler<void(vcl::TObject*)>(h.name, [this, h](vcl::TObject*) {
             Log(vcl::String("  handler ") + h.name + ": " + h.text);
         });
+    // The text viewer's OnExecute: its window exists and is empty; a sample
+    // text goes into the editor.
+    RegisterHandler<void(vcl::TObject*)>("ShowSampleText", [this](vcl::TObject*) {
+        if (!ZELTTextFileView::fvwf) return;
+        ZELTTextFileView::fvwf->RichEdit1->Lines()->SetText(
+            "zeldlgs text viewer\n\n"
+            "This window is the text viewer's editor. Use File to start a new text, open a file,\n"
+            "save it or print it (the PDF printer is always there), and Options to switch word\n"
+            "wrap or choose the font and the background colour.\n\n"
+            "Files come back byte for byte: UTF-8 or Windows-1252, CR LF or LF, with or without\n"
+            "a line break at the end.\n");
+        Log("  handler ShowSampleText: a sample text is in the editor");
+    });
     RegisterHandler<void(vcl::TObject*)>("ModuleCreated", [this](vcl::TObject*) {
         Log(vcl::String("form file read: ") + vcl::IntToStr(ComponentCount()) + " components in " + Name());
     });

@@ -92,7 +92,10 @@ private:
             case 1:
                 if (t < kTypedMs) return;
                 shoot(m);
-                later(m, [](QWidget* w) { QTest::keyClick(target(w), Qt::Key_Return); });
+                if (FWindows == 1 && FEntry && FEntry->ClosedByCloseBox)
+                    later(m, [](QWidget* w) { w->close(); });
+                else
+                    later(m, [](QWidget* w) { QTest::keyClick(target(w), Qt::Key_Return); });
                 FStage = 2;
                 FSince.restart();
                 return;
