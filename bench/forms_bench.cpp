@@ -19,21 +19,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "vcl/Buttons.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
-
-extern char** environ;
 
 namespace {
 
@@ -217,14 +210,6 @@ void BM_RawQtDialog(benchmark::State& state) {
 BENCHMARK(BM_FormFromDescription)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawQtDialog)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
 
-long statusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-    return -1;
-}
-
 // In a fresh process: open `count` windows of one kind and print the peak
 // resident memory they added, per window, in KiB.
 int memoryProbe(const std::string& kind, int count) {
@@ -249,68 +234,33 @@ int memoryProbe(const std::string& kind, int count) {
     };
     open();
     settle();
-    long before = statusKb("VmHWM:");
+    long before = zelbench::StatusKb("VmHWM:");
     for (int i = 0; i < count; ++i) open();
     settle();
-    long after = statusKb("VmHWM:");
+    long after = zelbench::StatusKb("VmHWM:");
     std::printf("%.1f\n", double(after - before) / count);
     for (auto* f : forms) delete f;
     for (auto* d : dialogs) delete d;
     return 0;
 }
 
-double probe(const char* self, const char* kind) {
-    std::string out = "/tmp/forms_bench_probe_" + std::to_string(getpid()) + "_" + kind;
-    std::string arg = std::string("--memory-probe=") + kind;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>(self), arg.data(), nullptr};
-    pid_t pid;
-    double kb = -1;
-    if (posix_spawn(&pid, self, &fa, nullptr, argv, environ) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        std::ifstream in(out);
-        in >> kb;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    std::remove(out.c_str());
-    return kb;
-}
-
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> us;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-                us[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    vcl::Application->Initialize(argc, argv);
+    zelbench::StartHeadless(argc, argv);
     vcl::RegisterClass(TBenchForm::ClassInfo());
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--memory-probe=", 15) == 0) return memoryProbe(argv[i] + 15, 30);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Collect rep;
+    zelbench::Results rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
 
-    double vclUs = -1, qtUs = -1;
-    for (auto& [name, t] : rep.us) {
-        if (name.rfind("BM_FormFromDescription", 0) == 0) vclUs = t;
-        if (name.rfind("BM_RawQtDialog", 0) == 0) qtUs = t;
-    }
-    double vclKb = probe(argv[0], "vcl"), qtKb = probe(argv[0], "qt");
+    double vclUs = rep.Us("BM_FormFromDescription"), qtUs = rep.Us("BM_RawQtDialog");
+    double vclKb = zelbench::RunProbe(argv[0], {"--memory-probe=vcl"});
+    double qtKb = zelbench::RunProbe(argv[0], {"--memory-probe=qt"});
     std::printf("\nA ten-control form, call to exposed (median of 7 repetitions)\n");
     if (vclUs > 0 && qtUs > 0)
         std::printf("  from its description %.0f us, raw Qt %.0f us, ratio %.2f (goal <= 1.2)\n", vclUs, qtUs, vclUs / qtUs);

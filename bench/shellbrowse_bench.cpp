@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSupport.h"
 #include "ZELTFolderBrowser.h"
 #include "vcl/Forms.h"
 
@@ -219,29 +220,10 @@ void FillWhileAnswering() {
                     kFolders, filledMs, static_cast<long long>(longest));
 }
 
-// The offscreen platform says what it cannot do on every window.
-void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-    if (msg.startsWith("This plugin does not support")) return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, ctx, msg)));
-}
-
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler(QuietPlatformNotes);
-    vcl::Application->Initialize(argc, argv);
+    zelbench::StartHeadless(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -251,15 +233,11 @@ int main(int argc, char** argv) {
     std::printf("%d subfolders made in %s in %.1f s\n", kFolders, folder.big.c_str(),
                 std::chrono::duration<double>(Clock::now() - made).count());
 
-    Collect rep;
+    zelbench::Results rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
 
-    double ours = -1, qt = -1;
-    for (auto& [name, t] : rep.ms) {
-        if (name.rfind("BM_FolderBrowser", 0) == 0) ours = t;
-        if (name.rfind("BM_QtFileDialog", 0) == 0) qt = t;
-    }
+    double ours = rep.Us("BM_FolderBrowser") / 1000, qt = rep.Us("BM_QtFileDialog") / 1000;
     std::printf("\nBrowsing with the selection inside a folder of %d subfolders, call to the selection painted\n",
                 kFolders);
     if (ours > 0 && qt > 0)

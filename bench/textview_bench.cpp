@@ -15,10 +15,6 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,10 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ZELTTextFileView.h"
 #include "vcl/Forms.h"
-
-extern char** environ;
 
 namespace {
 
@@ -130,14 +125,6 @@ void BM_BareQPlainTextEdit(benchmark::State& state) {
 BENCHMARK(BM_ViewerOpenFileOnExecute)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareQPlainTextEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-long StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-    return -1;
-}
-
 // In a fresh process: the peak resident memory that opening the file adds,
 // in KiB, over the peak after the toolkit has shown a first, empty window.
 int MemoryProbe(const std::string& kind) {
@@ -148,50 +135,18 @@ int MemoryProbe(const std::string& kind) {
         t.start();
         while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    long before = StatusKb("VmHWM:");
+    long before = zelbench::StatusKb("VmHWM:");
     if (kind == "viewer") RunViewer();
     else RunBare();
-    long after = StatusKb("VmHWM:");
+    long after = zelbench::StatusKb("VmHWM:");
     std::printf("%ld\n", after - before);
     return 0;
 }
 
-double Probe(const char* self, const char* kind) {
-    std::string out = "/tmp/textview_bench_probe_" + std::to_string(getpid()) + "_" + kind;
-    std::string arg = std::string("--memory-probe=") + kind;
-    std::string size = "--size=" + std::to_string(gSizeMb);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>(self), arg.data(), size.data(), nullptr};
-    pid_t pid;
-    double kb = -1;
-    if (posix_spawn(&pid, self, &fa, nullptr, argv, environ) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        std::ifstream in(out);
-        in >> kb;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    std::remove(out.c_str());
-    return kb;
-}
-
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    vcl::Application->Initialize(argc, argv);
+    zelbench::StartHeadless(argc, argv);
     std::string probe;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
@@ -207,16 +162,14 @@ int main(int argc, char** argv) {
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
-    Collect rep;
+    zelbench::Results rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
 
-    double viewerMs = -1, bareMs = -1;
-    for (auto& [name, t] : rep.ms) {
-        if (name.rfind("BM_ViewerOpenFileOnExecute", 0) == 0) viewerMs = t;
-        if (name.rfind("BM_BareQPlainTextEdit", 0) == 0) bareMs = t;
-    }
-    double viewerKb = Probe(argv[0], "viewer"), bareKb = Probe(argv[0], "bare");
+    double viewerMs = rep.Us("BM_ViewerOpenFileOnExecute") / 1000, bareMs = rep.Us("BM_BareQPlainTextEdit") / 1000;
+    std::string size = "--size=" + std::to_string(gSizeMb);
+    double viewerKb = zelbench::RunProbe(argv[0], {"--memory-probe=viewer", size});
+    double bareKb = zelbench::RunProbe(argv[0], {"--memory-probe=bare", size});
     double fileKb = gSizeMb * 1024.0;
     std::printf("\nA %ld MB text file, call to the text painted\n", gSizeMb);
     if (viewerMs > 0 && bareMs > 0)

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ZELTTipTrickDlg.h"
 #include "zeldlgs.h"
 
@@ -99,46 +100,19 @@ BENCHMARK(BM_NextTipClick)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ExecuteSetup)->Arg(10)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyOfTheLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> us;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                // In microseconds, whatever unit the row is shown in.
-                double t = r.GetAdjustedRealTime();
-                if (r.time_unit == benchmark::kMillisecond) t *= 1000;
-                us[r.benchmark_name()] = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-// The headless platform says for every shown window that it cannot raise
-// it; the rest of Qt's messages still go to standard error.
-void QuietHeadless(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-    if (msg.startsWith(QLatin1String("This plugin does not support"))) return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, msg)));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler(QuietHeadless);
-    vcl::Application->Initialize(argc, argv);
+    zelbench::StartHeadless(argc, argv);
     ZELRegisterClasses();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Collect rep;
+    zelbench::Results rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
 
-    auto find = [&](const char* name) {
-        auto it = rep.us.find(name);
-        return it == rep.us.end() ? -1.0 : it->second;
-    };
+    auto find = [&](const char* name) { return rep.Us(name); };
     const double click = find("BM_NextTipClick/1000000"), clickSmall = find("BM_NextTipClick/10");
     const double setup = find("BM_ExecuteSetup/1000000/manual_time"), setupSmall = find("BM_ExecuteSetup/10/manual_time");
     const double copy = find("BM_CopyOfTheLines/1000000");
