@@ -72,9 +72,9 @@ std::string FindOnPath(const std::string& name) {
     while (start <= p.size()) {
         std::size_t end = p.find(':', start);
         if (end == std::string::npos) end = p.size();
-        std::string dir = p.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + name;
+        std::string candidate = end > start ? p.substr(start, end - start) : std::string(".");
+        candidate += '/';
+        candidate += name;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
