@@ -454,8 +454,7 @@ void TCustomForm::ApplyPosition() {
         break;
     }
     default:
-        SetBounds(Left(), Top(), Width(), Height());
-        break;
+        break;  // the window is where Left and Top put it
     }
 }
 
@@ -477,7 +476,6 @@ void TCustomForm::Show() {
     TControl::SetVisible(true);
     DoShow();
     ApplyPosition();
-    UpdateTabChain();
     // The frame is known once the window is mapped; the designed outer
     // bounds stand, whatever the mapping reported meanwhile.
     TRect designed = BoundsRect();
