@@ -4,7 +4,10 @@
 // a fresh process of the benchmark itself.
 #include <benchmark/benchmark.h>
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -64,6 +68,23 @@ public:
 private:
     std::map<std::string, double> FByRun;
     std::map<std::string, double> FByFunction;
+};
+
+// Calls back once, on the first paint of the widget it watches.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> fn) : FFn(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && FFn) {
+            auto fn = std::move(FFn);
+            FFn = nullptr;
+            QTimer::singleShot(0, fn);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FFn;
 };
 
 // A value of this process's /proc status in KiB ("VmHWM:" is the peak).

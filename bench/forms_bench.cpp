@@ -155,29 +155,12 @@ QDialog* rawDialog() {
     return d;
 }
 
-// Calls back on the window's first paint.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(std::function<void()> fn) : FFn(std::move(fn)) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && FFn) {
-            auto fn = std::move(FFn);
-            FFn = nullptr;
-            QTimer::singleShot(0, fn);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> FFn;
-};
-
 void BM_FormFromDescription(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         Clock::time_point exposed;
         auto* form = new TBenchForm(nullptr);
-        FirstPaint watch([&] {
+        zelbench::FirstPaint watch([&] {
             exposed = Clock::now();
             form->SetModalResult(vcl::mrOk);
         });
@@ -194,7 +177,7 @@ void BM_RawQtDialog(benchmark::State& state) {
         Clock::time_point exposed;
         QDialog* d = rawDialog();
         d->setWindowModality(Qt::ApplicationModal);
-        FirstPaint watch([&] {
+        zelbench::FirstPaint watch([&] {
             exposed = Clock::now();
             d->accept();
         });

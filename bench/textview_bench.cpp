@@ -56,23 +56,6 @@ void WriteSample(const std::string& path, long bytes) {
     f.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-// Calls back once, on the first paint of the widget it watches.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(std::function<void()> fn) : FFn(std::move(fn)) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && FFn) {
-            auto fn = std::move(FFn);
-            FFn = nullptr;
-            QTimer::singleShot(0, fn);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> FFn;
-};
-
 QWidget* EditorViewport() {
     return static_cast<QPlainTextEdit*>(ZELTTextFileView::fvwf->RichEdit1->Widget())->viewport();
 }
@@ -83,7 +66,7 @@ double RunViewer() {
     viewer.SetOpenFileOnExecute(true);
     viewer.SetOpenFilename(gFile);
     Clock::time_point painted;
-    FirstPaint watch([&] {
+    zelbench::FirstPaint watch([&] {
         painted = Clock::now();
         ZELTTextFileView::fvwf->Close();
     });
@@ -100,7 +83,7 @@ double RunBare() {
         QPlainTextEdit edit;
         edit.resize(300, 300);
         QEventLoop loop;
-        FirstPaint watch([&] {
+        zelbench::FirstPaint watch([&] {
             painted = Clock::now();
             loop.quit();
         });

@@ -252,8 +252,8 @@ TEST_F(Gallery, EveryComponentOfTheFileHasACatalogueRowWhosePropertiesExist) {
     for (vcl::TComponent* c : module.Runnable()) {
         const gallery::TCatalogEntry* e = gallery::FindEntry(c->ClassName());
         ASSERT_TRUE(e) << c->ClassName() << " has no row in Catalog.cpp";
-        for (const char* spec : e->Properties)
-            EXPECT_NO_THROW(gallery::ResolveProperty(c, spec[0] == '*' ? spec + 1 : spec)) << c->Name() << "." << spec;
+        for (const char* field : e->Properties)
+            EXPECT_NO_THROW(gallery::ResolveProperty(c, field[0] == '*' ? field + 1 : field)) << c->Name() << "." << field;
         if (e->Answer) {
             gallery::TPropTarget t = gallery::ResolveProperty(c, e->Answer);
             EXPECT_EQ(t.Prop->Kind(), vcl::tkString) << c->Name() << "." << e->Answer;
