@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "win/SettingsText_p.h"
 #include "win/qt/ShlObj_p.h"
 
 extern char** environ;
@@ -405,16 +406,8 @@ std::string DecodeFileUri(std::string_view uri) {
 std::string UserDirFromText(std::string_view text, std::string_view key, const std::string& home) {
     std::string name = "XDG_" + std::string(key) + "_DIR";
     std::string found;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos) eol = text.size();
-        std::string_view line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        while (!line.empty() && (line[0] == ' ' || line[0] == '\t')) line.remove_prefix(1);
-        if (!StartsWith(line, name) || line.size() <= name.size() || line[name.size()] != '=') continue;
-        line.remove_prefix(name.size() + 1);
-        if (line.empty() || line[0] != '"') continue;
+    win::ForEachAssignment(text, name, [&](std::string_view line) {
+        if (line.empty() || line[0] != '"') return;
         std::string value;
         bool closed = false;
         for (std::size_t i = 1; i < line.size(); ++i) {
@@ -427,17 +420,17 @@ std::string UserDirFromText(std::string_view text, std::string_view key, const s
                 value += line[i];
             }
         }
-        if (!closed) continue;
+        if (!closed) return;
         std::string path;
         if (value == "$HOME" || StartsWith(value, "$HOME/"))
             path = home + value.substr(5);
         else if (StartsWith(value, "/"))
             path = value;
         else
-            continue;
+            return;
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         found = path;  // the last setting wins, as when the file is sourced
-    }
+    });
     return found;
 }
 

@@ -23,6 +23,7 @@
 #include "win/ShellAPI.h"
 #include "win/WinBase.h"
 #include "win/qt/AboutBox_p.h"
+#include "win/SettingsText_p.h"
 #include "win/qt/Handles_p.h"
 
 namespace win {
@@ -40,16 +41,7 @@ AboutApp SplitAboutApp(std::string_view szApp) {
 
 std::string OsReleaseValue(std::string_view text, std::string_view key) {
     std::string found;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos) eol = text.size();
-        std::string_view line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != '=') continue;
-        line.remove_prefix(key.size() + 1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    win::ForEachAssignment(text, key, [&](std::string_view line) {
         std::string value;
         if (!line.empty() && (line.front() == '"' || line.front() == '\'')) {
             const char quote = line.front();
@@ -66,12 +58,12 @@ std::string OsReleaseValue(std::string_view text, std::string_view key) {
                     c = line[++i];
                 value += c;
             }
-            if (!closed) continue;
+            if (!closed) return;
         } else {
             value = std::string(line);
         }
         found = value;  // the last assignment wins, as when the file is sourced
-    }
+    });
     return found;
 }
 
