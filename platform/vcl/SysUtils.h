@@ -32,6 +32,14 @@ inline bool SameText(std::string_view a, std::string_view b) noexcept {
 // Letters, digits and underscores, not starting with a digit.
 bool IsValidIdent(std::string_view s);
 
+// UTF-8. Well-formed means no overlong forms, no surrogates and nothing
+// above U+10FFFF.
+bool IsUtf8(std::string_view s);
+// The well-formed sequence that starts at s[i]: its length (0 when none
+// starts there) and its code point.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
+void AppendUtf8(String& out, char32_t c);
+
 // Hash and equality that ignore the case of ASCII letters, as SameText does:
 // for maps keyed by identifiers, looked up by a string_view without a copy.
 struct TextHash {

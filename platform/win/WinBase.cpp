@@ -8,6 +8,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "vcl/SysUtils.h"
+
 namespace win {
 
 // ---- file attributes ----
@@ -131,59 +133,12 @@ long GlobalBlocksOutstanding() {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at s[i], and its code point;
-// 0 when the byte there does not begin one.
-int DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b = at(i);
-    if (b < 0x80) { cp = b; return 1; }
-    int n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) { n = 2; cp = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3; cp = b & 0x0F;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;  // no encoded surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4; cp = b & 0x07;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (int k = 1; k < n; ++k) {
-        unsigned char c = at(i + k);
-        if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return n;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool ToWide(std::string_view s, std::u16string& out, bool strict) {
     out.clear();
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         char32_t cp = 0;
-        int n = DecodeUtf8(s, i, cp);
+        int n = static_cast<int>(vcl::DecodeUtf8(s, i, cp));
         if (n == 0) {
             if (strict) return false;
             out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(s[i]));
@@ -208,16 +163,16 @@ bool ToBytes(std::u16string_view w, std::string& out, bool strict) {
     for (std::size_t i = 0; i < w.size(); ++i) {
         char16_t u = w[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(w[i + 1]) - 0xDC00));
+            vcl::AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(w[i + 1]) - 0xDC00));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             if (strict) return false;
             if (u >= 0xDC80 && u <= 0xDCFF)
                 out += static_cast<char>(u - 0xDC00);  // a byte kept from the byte text
             else
-                AppendUtf8(out, u);
+                vcl::AppendUtf8(out, u);
         } else {
-            AppendUtf8(out, u);
+            vcl::AppendUtf8(out, u);
         }
     }
     return true;

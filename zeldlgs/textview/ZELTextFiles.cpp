@@ -33,81 +33,15 @@ int ByteOf1252(char32_t c) {
     return -1;
 }
 
-void AppendUtf8(String& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Length of the well-formed UTF-8 sequence at p[i] (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0.
-std::size_t SequenceLength(const unsigned char* p, std::size_t n, std::size_t i) {
-    unsigned char c = p[i];
-    if (c < 0x80) return 1;
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xE1 && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else return 0;
-    if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k)
-        if ((p[i + k] & 0xC0) != 0x80) return 0;
-    return len;
-}
-
-bool ValidUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Runs of ASCII, eight bytes at a time: most text is made of them.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        std::size_t len = SequenceLength(p, n, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
 // The character at s[i], advancing i past it; a byte that starts no
 // well-formed sequence is one Windows-1252 character.
 char32_t NextChar(std::string_view s, std::size_t& i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    std::size_t len = SequenceLength(p, s.size(), i);
-    unsigned char c = p[i];
-    switch (len) {
-    case 1: ++i; return c;
-    case 2: i += 2; return char32_t(c & 0x1F) << 6 | (p[i - 1] & 0x3F);
-    case 3: i += 3; return char32_t(c & 0x0F) << 12 | char32_t(p[i - 2] & 0x3F) << 6 | (p[i - 1] & 0x3F);
-    case 4:
-        i += 4;
-        return char32_t(c & 0x07) << 18 | char32_t(p[i - 3] & 0x3F) << 12 | char32_t(p[i - 2] & 0x3F) << 6 |
-               (p[i - 1] & 0x3F);
-    default: ++i; return CharOf1252(c);
+    char32_t cp;
+    if (std::size_t len = vcl::DecodeUtf8(s, i, cp)) {
+        i += len;
+        return cp;
     }
+    return CharOf1252(static_cast<unsigned char>(s[i++]));
 }
 
 // CR LF and lone CR as LF, in place from offset start on (the bytes before
@@ -157,12 +91,12 @@ String Decode(String Bytes, TTextFormat& Format) {
     Format = TTextFormat{};
     std::size_t start = 0;
     bool utf8;
-    if (Bytes.size() >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && ValidUtf8(std::string_view(Bytes).substr(3))) {
+    if (Bytes.size() >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && vcl::IsUtf8(std::string_view(Bytes).substr(3))) {
         Format.ByteOrderMark = true;
         start = 3;
         utf8 = true;
     } else {
-        utf8 = ValidUtf8(Bytes);
+        utf8 = vcl::IsUtf8(Bytes);
     }
     if (!utf8) Format.Encoding = teWindows1252;
 
@@ -190,7 +124,7 @@ String Decode(String Bytes, TTextFormat& Format) {
                 text += '\n';
                 if (i + 1 < Bytes.size() && Bytes[i + 1] == '\n') ++i;
             } else {
-                AppendUtf8(text, CharOf1252(c));
+                vcl::AppendUtf8(text, CharOf1252(c));
             }
         }
     }
@@ -214,7 +148,7 @@ String Encode(std::string_view Text, const TTextFormat& Format) {
     const char* brk = BreakOf(Format.LineBreak);
     const bool finalBreak = Format.LastLine == llBreak || (Format.LastLine == llBreakUnlessEmpty && !Text.empty());
     String out;
-    if (Format.Encoding == teUTF8 && ValidUtf8(Text)) {
+    if (Format.Encoding == teUTF8 && vcl::IsUtf8(Text)) {
         // Whole runs between line breaks: the common case, and the fast one.
         std::size_t breaks = 0;
         if (Format.LineBreak == lbCRLF)
@@ -244,7 +178,7 @@ String Encode(std::string_view Text, const TTextFormat& Format) {
             }
             char32_t c = NextChar(Text, i);
             if (Format.Encoding == teUTF8) {
-                AppendUtf8(out, c);
+                vcl::AppendUtf8(out, c);
             } else {
                 int b = ByteOf1252(c);
                 if (b < 0) throw vcl::EConvertError(vcl::Format("Character U+%x has no Windows-1252 code", {(long long)c}));
