@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,7 +58,7 @@ void WriteSample(const std::string& path, long bytes) {
 }
 
 QWidget* EditorViewport() {
-    return static_cast<QPlainTextEdit*>(ZELTTextFileView::fvwf->RichEdit1->Widget())->viewport();
+    return static_cast<QAbstractScrollArea*>(ZELTTextFileView::fvwf->RichEdit1->Widget())->viewport();
 }
 
 // Opens the viewer on the file; returns once the editor has painted the text.

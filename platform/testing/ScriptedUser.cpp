@@ -61,6 +61,10 @@ Qt::Key qtKey(unsigned short vk) {
     case VK_UP: return Qt::Key_Up;
     case VK_DOWN: return Qt::Key_Down;
     case VK_DELETE: return Qt::Key_Delete;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
     default: return Qt::Key_unknown;
     }
 }
@@ -123,6 +127,7 @@ Scene& Scene::SetText(const String& control, const String& text) {
         QWidget* w = needWidget(win, control);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(qt::ToQ(text));
         else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(qt::ToQ(text));
+        else if (TControl* c = w ? qt::ControlOf(w) : nullptr; c && c->Widget() == w) c->SetText(text);
         else if (w) ADD_FAILURE() << "control '" << control << "' holds no text";
     }}));
     return *this;

@@ -1,21 +1,16 @@
 #include "vcl/ComCtrls.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStringDecoder>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 
 #include "vcl/Forms.h"
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Graphics_p.h"
+#include "vcl/qt/TextEditor_p.h"
 
 namespace vcl {
 
@@ -236,45 +231,11 @@ void TStatusBar::UpdatePanels() {
 
 namespace {
 
-// UTF-8 when the bytes are valid UTF-8, Latin-1 otherwise (every byte one
-// character), so no byte of an 8-bit text is lost.
-QString DecodeText(std::string_view bytes, bool* latin1 = nullptr) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString r = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    bool bad = utf8.hasError();
-    if (bad) r = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (latin1) *latin1 = bad;
-    return r;
-}
+using Pos = qt::TextStore::Pos;
 
-bool AllLatin1(QStringView s) {
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100; });
-}
-
-// Latin-1 for a Latin-1 text that still fits it, UTF-8 otherwise.
-String EncodeText(QStringView s, bool latin1) {
-    QByteArray b = latin1 && AllLatin1(s) ? s.toLatin1() : s.toUtf8();
-    return String(b.constData(), static_cast<std::size_t>(b.size()));
-}
-
-// Bytes one character of the document takes in TextBytes (a surrogate
-// pair counts 2 + 2, a break between lines 1).
-int EncodedLength(QChar c, bool latin1) {
-    char16_t u = c.unicode();
-    if (u < 0x80 || (latin1 && u < 0x100)) return 1;
-    if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) return 1;  // LF in the text
-    if (u < 0x800 || c.isSurrogate()) return 2;
-    return 3;
-}
-
-long long EncodedLength(QStringView s, bool latin1) {
-    long long n = 0;
-    for (QChar c : s) n += EncodedLength(c, latin1);
-    return n;
-}
-
-// CR LF and lone CR become LF: the document's blocks are the lines.
-String NormalizeBreaks(std::string_view text) {
+// CR LF and lone CR become LF: the editor's lines are what LFs separate.
+String NormalizeBreaks(String text) {
+    if (text.find('\r') == String::npos) return text;
     String r;
     r.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -289,66 +250,59 @@ String NormalizeBreaks(std::string_view text) {
     return r;
 }
 
-// Block and line separators as LF.
-QString PlainBreaks(QString s) {
-    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    s.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return s;
+// The editor holds UTF-8. Bytes that are not valid UTF-8 are taken as
+// Latin-1 (every byte one character), so no byte of an 8-bit text is lost.
+String ToEditor(String bytes, bool* latin1 = nullptr) {
+    bytes = NormalizeBreaks(std::move(bytes));
+    const bool eightBit = !IsUtf8(bytes);
+    if (latin1) *latin1 = eightBit;
+    if (!eightBit) return bytes;
+    String r;
+    r.reserve(bytes.size() + bytes.size() / 4);
+    for (unsigned char c : bytes) AppendUtf8(r, c);
+    return r;
 }
 
-// The editor's widget: Enter follows WantReturns, and Shift+Enter or
-// Ctrl+Enter break the line like Enter (never a soft break inside a line).
-class RichEditWidget : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-    const TRichEdit* edit = nullptr;
+// Whether every character of a UTF-8 text is below U+0100 (has a Latin-1
+// byte): their sequences start with C2 or C3.
+bool FitsLatin1(std::string_view utf8) {
+    return std::none_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+}
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            bool ctrl = e->modifiers() & Qt::ControlModifier;
-            if (edit && !edit->WantReturns() && !ctrl) {
-                e->ignore();
-                return;
-            }
-            if (!isReadOnly()) {
-                textCursor().insertBlock();
-                ensureCursorVisible();
-            }
-            e->accept();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(e);
+// Latin-1 for a text that came in so and still fits it, UTF-8 otherwise.
+String FromEditor(String utf8, bool latin1) {
+    if (!latin1 || !FitsLatin1(utf8)) return utf8;
+    String r;
+    r.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80 && i + 1 < utf8.size()) c = static_cast<unsigned char>((c & 0x1F) << 6 | (utf8[++i] & 0x3F));
+        r += static_cast<char>(c);
     }
-};
+    return r;
+}
 
 }  // namespace
 
 struct RichEditAccess {
-    static RichEditWidget* widget(const TRichEdit* e) { return static_cast<RichEditWidget*>(e->Widget()); }
-    static QTextDocument* doc(const TRichEdit* e) { return widget(e)->document(); }
-    // Byte offset in TextBytes of a document position, and back: one pass
-    // over the raw text, which is far cheaper than a copy of every line.
-    static long long BytesAt(const TRichEdit* e, int pos) {
-        QString raw = doc(e)->toRawText();
-        pos = std::clamp(pos, 0, static_cast<int>(raw.size()));
-        return EncodedLength(QStringView(raw).left(pos), e->FLatin1);
+    static qt::TextEditor* widget(const TRichEdit* e) { return static_cast<qt::TextEditor*>(e->Widget()); }
+    static const qt::TextStore& store(const TRichEdit* e) { return widget(e)->store(); }
+    // Whether TextBytes gives the text in Latin-1, where offsets count
+    // characters rather than the editor's UTF-8 bytes.
+    static bool latinOut(const TRichEdit* e) { return e->FLatin1 && FitsLatin1(store(e).text()); }
+    // The offset in TextBytes of an editor position, and back.
+    static long long BytesAt(const TRichEdit* e, Pos p) {
+        if (!latinOut(e)) return p;
+        const String before = store(e).text(0, p);
+        return std::count_if(before.begin(), before.end(), [](char c) { return (c & 0xC0) != 0x80; });
     }
-    static int PositionAt(const TRichEdit* e, long long bytes) {
-        if (bytes <= 0) return 0;
-        QString raw = doc(e)->toRawText();
-        const QChar* p = raw.constData();
-        qsizetype n = raw.size(), i = 0;
-        long long acc = 0;
-        while (i < n) {
-            // Stop before a character the offset would split.
-            bool pair = p[i].isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate();
-            long long cl = pair ? 4 : EncodedLength(p[i], e->FLatin1);
-            if (acc + cl > bytes) break;
-            acc += cl;
-            i += pair ? 2 : 1;
-        }
-        return static_cast<int>(i);
+    static Pos PositionAt(const TRichEdit* e, long long bytes) {
+        if (!latinOut(e)) return std::max(0LL, bytes);
+        const String text = store(e).text();
+        std::size_t i = 0;
+        char32_t cp;
+        for (long long n = 0; i < text.size() && n < bytes; ++n) i += std::max<std::size_t>(1, DecodeUtf8(text, i, cp));
+        return static_cast<Pos>(i);
     }
     static void Changed(TRichEdit* e) {
         if (e->ComponentState().Contains(csDestroying)) return;
@@ -369,60 +323,45 @@ const TClassInfo& TRichEditStrings::ClassInfo() {
 }
 
 int TRichEditStrings::Count() const {
-    QTextDocument* d = RichEditAccess::doc(FEdit);
-    int n = d->blockCount();
-    // An empty last block is the end of the line before it (or of an empty text).
-    if (d->lastBlock().length() <= 1) --n;
-    return n;
+    const qt::TextStore& t = RichEditAccess::store(FEdit);
+    // An empty last line is the end of the line before it (or of an empty text).
+    return t.lineCount() - (t.line(t.lineCount() - 1).empty() ? 1 : 0);
 }
 
 String TRichEditStrings::Get(int index) const {
     if (index < 0 || index >= Count()) badIndex(index);
-    return EncodeText(RichEditAccess::doc(FEdit)->findBlockByNumber(index).text(), FEdit->FLatin1);
+    return FromEditor(String(RichEditAccess::store(FEdit).line(index)), FEdit->FLatin1);
 }
 
 void TRichEditStrings::Put(int index, const String& s) {
     if (index < 0 || index >= Count()) badIndex(index);
-    QTextBlock b = RichEditAccess::doc(FEdit)->findBlockByNumber(index);
-    QTextCursor c(b);
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    c.insertText(DecodeText(NormalizeBreaks(s)));
+    const qt::TextStore& t = RichEditAccess::store(FEdit);
+    RichEditAccess::widget(FEdit)->replace(t.lineStart(index), t.lineEnd(index), ToEditor(s));
 }
 
 void TRichEditStrings::Insert(int index, const String& s) {
-    int n = Count();
+    const int n = Count();
     if (index < 0 || index > n) badIndex(index);
-    QTextDocument* d = RichEditAccess::doc(FEdit);
-    QString line = DecodeText(NormalizeBreaks(s));
+    const qt::TextStore& t = RichEditAccess::store(FEdit);
+    String line = ToEditor(s);
+    auto* w = RichEditAccess::widget(FEdit);
     if (index < n) {
-        QTextCursor c(d->findBlockByNumber(index));
-        c.insertText(line + QLatin1Char('\n'));
+        w->replace(t.lineStart(index), t.lineStart(index), line + '\n');
         return;
     }
-    QTextCursor c(d);
-    c.movePosition(QTextCursor::End);
     // Every line ends with a break, the new last one too.
-    if (d->lastBlock().length() <= 1) c.insertText(line + QLatin1Char('\n'));
-    else c.insertText(QLatin1Char('\n') + line + QLatin1Char('\n'));
+    const bool ended = t.line(t.lineCount() - 1).empty();
+    w->replace(t.size(), t.size(), ended ? line + '\n' : '\n' + line + '\n');
 }
 
 void TRichEditStrings::Delete(int index) {
     if (index < 0 || index >= Count()) badIndex(index);
-    QTextDocument* d = RichEditAccess::doc(FEdit);
-    QTextBlock b = d->findBlockByNumber(index);
-    QTextCursor c(d);
-    if (b.next().isValid()) {
-        c.setPosition(b.position());
-        c.setPosition(b.next().position(), QTextCursor::KeepAnchor);
-    } else if (index > 0) {
-        // The last line has no break of its own: take the one before it.
-        QTextBlock prev = b.previous();
-        c.setPosition(prev.position() + prev.length() - 1);
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    } else {
-        c.select(QTextCursor::Document);
-    }
-    c.removeSelectedText();
+    const qt::TextStore& t = RichEditAccess::store(FEdit);
+    auto* w = RichEditAccess::widget(FEdit);
+    if (index + 1 < t.lineCount()) w->replace(t.lineStart(index), t.lineStart(index + 1), {});
+    // The last line has no break of its own: take the one before it.
+    else if (index > 0) w->replace(t.lineEnd(index - 1), t.size(), {});
+    else w->replace(0, t.size(), {});
 }
 
 void TRichEditStrings::Clear() { FEdit->Clear(); }
@@ -474,13 +413,9 @@ const TClassInfo& TRichEdit::ClassInfo() {
 }
 
 TRichEdit::TRichEdit(TComponent* AOwner)
-    : TWinControl(AOwner, qt::NewWidget<RichEditWidget>()), FLines(std::make_unique<TRichEditStrings>(this)) {
+    : TWinControl(AOwner, qt::NewWidget<qt::TextEditor>()), FLines(std::make_unique<TRichEditStrings>(this)) {
     auto* w = RichEditAccess::widget(this);
-    w->edit = this;
-    w->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    w->setTabChangesFocus(true);
-    w->setUndoRedoEnabled(true);
-    QObject::connect(w, &QPlainTextEdit::textChanged, w, [this] {
+    QObject::connect(w, &qt::TextEditor::textChanged, w, [this] {
         CallGuarded(this, [this] { RichEditAccess::Changed(this); });
     });
     // A scroll bar that is always shown is disabled while there is nothing to scroll.
@@ -498,12 +433,12 @@ TRichEdit::TRichEdit(TComponent* AOwner)
 TRichEdit::~TRichEdit() {
     Destroying();
     // No OnChange for the text going away with the widget.
-    QObject::disconnect(RichEditAccess::widget(this), &QPlainTextEdit::textChanged, nullptr, nullptr);
+    QObject::disconnect(RichEditAccess::widget(this), &qt::TextEditor::textChanged, nullptr, nullptr);
 }
 
 void TRichEdit::SetWordWrap(bool v) {
     FWordWrap = v;
-    RichEditAccess::widget(this)->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    RichEditAccess::widget(this)->setWordWrap(v);
 }
 
 void TRichEdit::SetScrollBars(TScrollStyle v) {
@@ -551,89 +486,75 @@ void TRichEdit::SetWantTabs(bool v) {
     RichEditAccess::widget(this)->setTabChangesFocus(!v);
 }
 
+void TRichEdit::SetWantReturns(bool v) {
+    FWantReturns = v;
+    RichEditAccess::widget(this)->setWantReturns(v);
+}
+
 void TRichEdit::SetReadOnly(bool v) {
     FReadOnly = v;
-    auto* w = RichEditAccess::widget(this);
-    w->setReadOnly(v);
-    // Read-only text can still be selected and copied with the keyboard.
-    if (v) w->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    RichEditAccess::widget(this)->setReadOnly(v);
 }
 
-String TRichEdit::TextBytes() const {
-    return EncodeText(PlainBreaks(RichEditAccess::doc(this)->toRawText()), FLatin1);
-}
+String TRichEdit::TextBytes() const { return FromEditor(RichEditAccess::widget(this)->text(), FLatin1); }
 
-void TRichEdit::SetTextBytes(const String& text) {
+void TRichEdit::SetTextBytes(String text) {
     bool latin1 = false;
-    QString q = text.find('\r') == String::npos ? DecodeText(text, &latin1) : DecodeText(NormalizeBreaks(text), &latin1);
+    String utf8 = ToEditor(std::move(text), &latin1);
     FLatin1 = latin1;
-    auto* w = RichEditAccess::widget(this);
-    // One document change for the whole text, however long.
-    w->setPlainText(q);
-    w->document()->setModified(false);
+    RichEditAccess::widget(this)->setText(std::move(utf8));
 }
 
-void TRichEdit::Clear() {
-    FLatin1 = false;
-    RichEditAccess::widget(this)->clear();
-}
+void TRichEdit::Clear() { SetTextBytes(String()); }
 
 String TRichEdit::GetText() const { return TextBytes(); }
 
 void TRichEdit::DoSetText(const String& v) { SetTextBytes(v); }
 
 int TRichEdit::SelStart() const {
-    return static_cast<int>(RichEditAccess::BytesAt(this, RichEditAccess::widget(this)->textCursor().selectionStart()));
+    auto* w = RichEditAccess::widget(this);
+    return static_cast<int>(RichEditAccess::BytesAt(this, std::min(w->position(), w->anchor())));
 }
 
 void TRichEdit::SetSelStart(int v) {
-    auto* w = RichEditAccess::widget(this);
-    QTextCursor c = w->textCursor();
-    c.setPosition(RichEditAccess::PositionAt(this, v));
-    w->setTextCursor(c);
+    const Pos p = RichEditAccess::PositionAt(this, v);
+    RichEditAccess::widget(this)->setSelection(p, p);
 }
 
 int TRichEdit::SelLength() const {
-    QTextCursor c = RichEditAccess::widget(this)->textCursor();
-    return static_cast<int>(RichEditAccess::BytesAt(this, c.selectionEnd()) -
-                            RichEditAccess::BytesAt(this, c.selectionStart()));
+    auto* w = RichEditAccess::widget(this);
+    return static_cast<int>(RichEditAccess::BytesAt(this, std::max(w->position(), w->anchor())) -
+                            RichEditAccess::BytesAt(this, std::min(w->position(), w->anchor())));
 }
 
 void TRichEdit::SetSelLength(int v) {
     auto* w = RichEditAccess::widget(this);
-    QTextCursor c = w->textCursor();
-    int start = c.selectionStart();
-    long long startBytes = RichEditAccess::BytesAt(this, start);
-    c.setPosition(start);
-    c.setPosition(RichEditAccess::PositionAt(this, startBytes + std::max(0, v)), QTextCursor::KeepAnchor);
-    w->setTextCursor(c);
+    const Pos start = std::min(w->position(), w->anchor());
+    const long long end = RichEditAccess::BytesAt(this, start) + std::max(0, v);
+    w->setSelection(start, RichEditAccess::PositionAt(this, end));
 }
 
-String TRichEdit::SelText() const {
-    return EncodeText(PlainBreaks(RichEditAccess::widget(this)->textCursor().selectedText()), FLatin1);
-}
+String TRichEdit::SelText() const { return FromEditor(RichEditAccess::widget(this)->selectedText(), FLatin1); }
 
-void TRichEdit::SetSelText(const String& v) {
-    RichEditAccess::widget(this)->textCursor().insertText(DecodeText(NormalizeBreaks(v)));
-}
+void TRichEdit::SetSelText(const String& v) { RichEditAccess::widget(this)->insertText(ToEditor(v)); }
 
 void TRichEdit::SelectAll() { RichEditAccess::widget(this)->selectAll(); }
 
-void TRichEdit::ClearSelection() { RichEditAccess::widget(this)->textCursor().removeSelectedText(); }
+void TRichEdit::ClearSelection() { RichEditAccess::widget(this)->insertText({}); }
 
-bool TRichEdit::Modified() const { return RichEditAccess::doc(this)->isModified(); }
+bool TRichEdit::Modified() const { return RichEditAccess::widget(this)->isModified(); }
 
-void TRichEdit::SetModified(bool v) { RichEditAccess::doc(this)->setModified(v); }
+void TRichEdit::SetModified(bool v) { RichEditAccess::widget(this)->setModified(v); }
 
-bool TRichEdit::CanUndo() const { return RichEditAccess::doc(this)->isUndoAvailable(); }
+bool TRichEdit::CanUndo() const { return RichEditAccess::widget(this)->canUndo(); }
 
-bool TRichEdit::CanRedo() const { return RichEditAccess::doc(this)->isRedoAvailable(); }
+bool TRichEdit::CanRedo() const { return RichEditAccess::widget(this)->canRedo(); }
 
 void TRichEdit::Undo() { RichEditAccess::widget(this)->undo(); }
 
 void TRichEdit::Redo() { RichEditAccess::widget(this)->redo(); }
 
-void TRichEdit::ClearUndo() { RichEditAccess::doc(this)->clearUndoRedoStacks(); }
+void TRichEdit::ClearUndo() { RichEditAccess::widget(this)->clearUndo(); }
 
 void TRichEdit::CopyToClipboard() { RichEditAccess::widget(this)->copy(); }
 
@@ -657,7 +578,7 @@ void TRichEdit::ColorChanged() {
 void TRichEdit::Loaded() {
     TWinControl::Loaded();
     // The designed text is where the editor starts, not a change of the user's.
-    RichEditAccess::doc(this)->setModified(false);
+    RichEditAccess::widget(this)->setModified(false);
     FChangePending = false;
 }
 

@@ -100,9 +100,9 @@ private:
 // ---- rich edit ----
 
 // The editor's lines as a string list, read and written in place in the
-// editor's document: a final line break ends the last line and adds no
-// empty one. Count and Get work on the document's blocks without copying
-// the text; Text and SetText move the whole text in one go.
+// editor's text: a final line break ends the last line and adds no empty
+// one. Count and Get work on the lines without copying the text; Text and
+// SetText move the whole text in one go.
 class TRichEditStrings : public TStrings {
     VCL_CLASS(TRichEditStrings)
 public:
@@ -125,8 +125,9 @@ private:
 };
 
 // A multi-line plain-text editor with selection, undo and redo, the
-// clipboard and tabs, built to stay responsive with texts of many
-// megabytes. Text is UTF-8; a text that is not valid UTF-8 is taken as
+// clipboard and tabs, built for texts of hundreds of megabytes: its widget
+// keeps the text as UTF-8 in chunks of lines and lays out only what it
+// shows. Text is UTF-8; a text that is not valid UTF-8 is taken as
 // Latin-1 and given back in Latin-1, so 8-bit files keep their bytes.
 // Rich-text formatting is not kept: files are read and written as plain text.
 class TRichEdit : public TWinControl {
@@ -158,7 +159,7 @@ public:
     void SetWantTabs(bool v);
     // True: Enter starts a new line; false: Enter is the form's (Ctrl+Enter still breaks the line).
     bool WantReturns() const { return FWantReturns; }
-    void SetWantReturns(bool v) { FWantReturns = v; }
+    void SetWantReturns(bool v);
     bool WantsReturns() const override { return FWantReturns; }
     // The user cannot change the text; it can still be selected and copied.
     bool ReadOnly() const { return FReadOnly; }
@@ -167,7 +168,7 @@ public:
     // The whole text in one go: the fast path for large texts. Line breaks
     // come back as LF; CR LF and CR are taken as line breaks.
     String TextBytes() const;
-    void SetTextBytes(const String& text);
+    void SetTextBytes(String text);
     void Clear();
 
     // Selection, in bytes of the text as TextBytes gives it.

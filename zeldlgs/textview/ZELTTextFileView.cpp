@@ -68,7 +68,7 @@ void TZELTextViewForm::LoadFile(const vcl::String& FileName) {
     ZELTextFiles::TTextFormat format;
     vcl::String text = ZELTextFiles::LoadFile(FileName, format);
     RichEdit1->Lines()->Clear();
-    RichEdit1->SetTextBytes(text);
+    RichEdit1->SetTextBytes(std::move(text));
     FFileName = FileName;
     FFormat = format;
 }

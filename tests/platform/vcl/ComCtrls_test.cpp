@@ -2,15 +2,14 @@
 // undo and clipboard, large texts; the status bar's panels.
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
-#include <QTextBlock>
 
 #include "TestSession.h"
 #include "WindowTest.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/qt/TextEditor_p.h"
 
 using namespace vcl;
 
@@ -18,7 +17,7 @@ namespace {
 
 class ComCtrls : public zeltest::WindowTest {
 protected:
-    static QPlainTextEdit* EditOf(const TRichEdit& e) { return static_cast<QPlainTextEdit*>(e.Widget()); }
+    static qt::TextEditor* EditOf(const TRichEdit& e) { return static_cast<qt::TextEditor*>(e.Widget()); }
 
     // A shown form holding an editor (and a button to take the focus).
     struct Window {
@@ -141,8 +140,8 @@ TEST_F(ComCtrls, WordWrapWrapsAtTheWidthOrRunsOn) {
     e->Lines()->Add(String(400, 'x') + " " + String(400, 'y'));
     w.form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.Widget()));
-    QPlainTextEdit* q = EditOf(*e);
-    auto lineCount = [&] { return q->document()->firstBlock().layout()->lineCount(); };
+    qt::TextEditor* q = EditOf(*e);
+    auto lineCount = [&] { return q->rowCount(0); };
     EXPECT_TRUE(e->WordWrap()) << "the control wraps by default";
     QTest::qWait(10);
     EXPECT_GT(lineCount(), 1);
@@ -160,7 +159,7 @@ TEST_F(ComCtrls, WordWrapWrapsAtTheWidthOrRunsOn) {
 TEST_F(ComCtrls, ScrollBarsHideOrStayDisabled) {
     Window w;
     TRichEdit* e = w.edit;
-    QPlainTextEdit* q = EditOf(*e);
+    qt::TextEditor* q = EditOf(*e);
     e->SetScrollBars(ssBoth);
     e->SetHideScrollBars(false);
     w.form.Show();
@@ -217,11 +216,7 @@ TEST_F(ComCtrls, UndoRedoModifiedAndOnChange) {
     int changes = 0;
     e->OnChange = [&](TObject* s) { EXPECT_EQ(s, e); ++changes; };
     user.When("EditorForm")
-        .Do([&] {
-            QTextCursor c = EditOf(*e)->textCursor();
-            c.movePosition(QTextCursor::End);
-            EditOf(*e)->setTextCursor(c);
-        })
+        .PressKey(VK_END, {ssCtrl})
         .Type("RichEdit1", " more")
         .Do([&] {
             EXPECT_TRUE(e->Modified());
@@ -337,7 +332,7 @@ TEST_F(ComCtrls, ALargeTextLoadsInOneGo) {
     e->OnChange = [&](TObject*) { ++changes; };
     e->Lines()->LoadFromFile(dir.file("big.txt"));
     EXPECT_EQ(changes, 1) << "one change for the whole text";
-    EXPECT_EQ(EditOf(*e)->document()->blockCount(), n + 1);
+    EXPECT_EQ(EditOf(*e)->store().lineCount(), n + 1) << "the empty line after the last break";
     ASSERT_EQ(e->Lines()->Count(), n);
     EXPECT_EQ(e->Lines()->Get(n - 1), std::to_string(n - 1) + " " + line);
     EXPECT_EQ(e->Lines()->Get(123456), "123456 " + line);
@@ -382,7 +377,7 @@ end
     EXPECT_EQ(e->ScrollBars(), ssBoth);
     EXPECT_EQ(e->Color(), clWindow);
     EXPECT_EQ(EditOf(*e)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(EditOf(*e)->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(EditOf(*e)->wordWrap());
     String written = WriteComponentToText(&form);
     EXPECT_NE(written.find("    ScrollBars = ssBoth\n"), String::npos) << written;
     EXPECT_NE(written.find("    Lines.Strings = (\n      'RichEdit1')\n"), String::npos) << written;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
 
@@ -23,6 +22,7 @@
 #include "TestSession.h"
 #include "WindowTest.h"
 #include "ZELTTextFileView.h"
+#include "vcl/qt/TextEditor_p.h"
 
 using namespace vcl;
 using vcl::testing::Scene;
@@ -289,8 +289,7 @@ TEST_F(TextView, TheWindowOpensAsDesignedWithTheDefaults) {
         EXPECT_EQ(e->TextBytes(), "");
         EXPECT_EQ(f->WordWrap1->Checked(), e->WordWrap()) << "the check mark tells whether the editor wraps";
         EXPECT_TRUE(e->WordWrap());
-        auto* w = static_cast<QPlainTextEdit*>(e->Widget());
-        EXPECT_EQ(w->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_TRUE(static_cast<vcl::qt::TextEditor*>(e->Widget())->wordWrap());
 
         struct Item {
             TMenuItem* item;
@@ -808,7 +807,7 @@ TEST_F(TextView, WordWrapSwitchesTheEditorAndItsCheckMarkTogether) {
     std::vector<std::pair<bool, bool>> states;
     auto note = [&] { states.emplace_back(fvwf->WordWrap1->Checked(), fvwf->RichEdit1->WordWrap()); };
     user.When("ZELTextViewForm").Do(note).Do([] { Choose(fvwf->WordWrap1); }).Do(note).Do([] {
-        EXPECT_EQ(static_cast<QPlainTextEdit*>(fvwf->RichEdit1->Widget())->lineWrapMode(), QPlainTextEdit::NoWrap);
+        EXPECT_FALSE(static_cast<vcl::qt::TextEditor*>(fvwf->RichEdit1->Widget())->wordWrap());
         Choose(fvwf->WordWrap1);
     }).Do(note).CloseBox();
     v.Execute();

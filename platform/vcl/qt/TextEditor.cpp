@@ -1,0 +1,802 @@
+#include "vcl/qt/TextEditor_p.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vcl::qt {
+
+namespace {
+
+constexpr int kMargin = 4;                // between the frame and the text
+constexpr std::size_t kKeptLayouts = 512;  // laid-out lines kept between paints
+constexpr qreal kNoWrapWidth = 1e7;
+
+QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Text from outside (keys, the clipboard) with every kind of line break as LF.
+std::string ToUtf8(QString s) {
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : s)
+        if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// UTF-16 columns of a line (what QTextLayout counts) from UTF-8 bytes and back.
+int ColumnOf(std::string_view line, TextStore::Pos bytes) {
+    int col = 0;
+    auto n = std::min<TextStore::Pos>(bytes, static_cast<TextStore::Pos>(line.size()));
+    for (TextStore::Pos i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(line[static_cast<std::size_t>(i)]);
+        if ((c & 0xC0) != 0x80) col += c >= 0xF0 ? 2 : 1;
+    }
+    return col;
+}
+
+TextStore::Pos BytesOf(std::string_view line, int column) {
+    std::size_t i = 0;
+    for (int col = 0; i < line.size() && col < column;) {
+        auto c = static_cast<unsigned char>(line[i]);
+        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        col += c >= 0xF0 ? 2 : 1;
+        i += len;
+    }
+    return static_cast<TextStore::Pos>(std::min(i, line.size()));
+}
+
+struct KeyMotion {
+    QKeySequence::StandardKey key;
+    int motion;
+    bool select;
+};
+
+}  // namespace
+
+TextEditor::TextEditor(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setBackgroundRole(QPalette::Base);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (FSettingTop) return;
+        FTop = {v, 0};
+        viewport()->update();
+    });
+    textLayoutChanged();
+}
+
+TextEditor::~TextEditor() = default;
+
+// ---- the text ----
+
+void TextEditor::setText(std::string utf8) {
+    FStore.assign(std::move(utf8));
+    FPos = FAnchor = 0;
+    FTop = {};
+    FUndo.clear();
+    FRedo.clear();
+    FClean = 0;
+    FMergeTyping = false;
+    FGoalX = -1;
+    horizontalScrollBar()->setValue(0);
+    textLayoutChanged();
+    emit textChanged();
+}
+
+void TextEditor::replace(Pos from, Pos to, std::string_view utf8) { change(from, to, utf8, Kind::Replaced); }
+
+void TextEditor::insertText(std::string_view utf8) {
+    change(std::min(FPos, FAnchor), std::max(FPos, FAnchor), utf8, Kind::Inserted);
+}
+
+void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool record) {
+    from = std::clamp<Pos>(from, 0, FStore.size());
+    to = std::clamp<Pos>(to, from, FStore.size());
+    if (from == to && s.empty()) return;
+    if (record) {
+        const auto depth = static_cast<std::ptrdiff_t>(FUndo.size());
+        // Typing goes on in the step before it, unless that step is where the
+        // text was saved; a line break is a step of its own.
+        bool merge = kind == Kind::Typed && FMergeTyping && s != "\n" && !FUndo.empty() && FUndo.back().typed &&
+                     FClean != depth && from == to &&
+                     FUndo.back().at + static_cast<Pos>(FUndo.back().inserted.size()) == from;
+        if (merge) {
+            FUndo.back().inserted += s;
+        } else {
+            if (FClean > depth) FClean = -1;  // the saved text was only to be had by redoing
+            FUndo.push_back(Edit{from, FStore.text(from, to), std::string(s), FAnchor, FPos, kind == Kind::Typed});
+        }
+        FRedo.clear();
+    }
+    const Pos delta = static_cast<Pos>(s.size()) - (to - from);
+    FStore.replace(from, to, s);
+    if (kind == Kind::Replaced) {
+        auto shift = [&](Pos p) { return p < from ? p : p >= to ? p + delta : from; };
+        FPos = shift(FPos);
+        FAnchor = shift(FAnchor);
+    } else {
+        FPos = FAnchor = from + static_cast<Pos>(s.size());
+    }
+    FMergeTyping = kind == Kind::Typed && s != "\n";
+    FGoalX = -1;
+    FLayouts.clear();
+    updateScrollBars();
+    if (kind != Kind::Replaced) ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    emit textChanged();
+}
+
+void TextEditor::apply(const Edit& e, bool forward) {
+    const std::string& gone = forward ? e.removed : e.inserted;
+    const std::string& put = forward ? e.inserted : e.removed;
+    change(e.at, e.at + static_cast<Pos>(gone.size()), put, Kind::Inserted, false);
+    if (!forward) setSelection(e.anchorBefore, e.posBefore);
+}
+
+void TextEditor::undo() {
+    if (FUndo.empty()) return;
+    Edit e = std::move(FUndo.back());
+    FUndo.pop_back();
+    apply(e, false);
+    FRedo.push_back(std::move(e));
+}
+
+void TextEditor::redo() {
+    if (FRedo.empty()) return;
+    Edit e = std::move(FRedo.back());
+    FRedo.pop_back();
+    apply(e, true);
+    FUndo.push_back(std::move(e));
+}
+
+void TextEditor::clearUndo() {
+    const bool modified = isModified();
+    FUndo.clear();
+    FRedo.clear();
+    FClean = modified ? -1 : 0;
+}
+
+bool TextEditor::isModified() const { return FClean != static_cast<std::ptrdiff_t>(FUndo.size()); }
+
+void TextEditor::setModified(bool v) {
+    FClean = v ? -1 : static_cast<std::ptrdiff_t>(FUndo.size());
+    FMergeTyping = false;
+}
+
+// ---- selection and clipboard ----
+
+void TextEditor::setSelection(Pos anchor, Pos position) {
+    FAnchor = FStore.characterStart(anchor);
+    FPos = FStore.characterStart(position);
+    FGoalX = -1;
+    FMergeTyping = false;
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+void TextEditor::selectAll() { setSelection(0, FStore.size()); }
+
+std::string TextEditor::selectedText() const { return FStore.text(std::min(FPos, FAnchor), std::max(FPos, FAnchor)); }
+
+void TextEditor::copy() const {
+    if (FPos != FAnchor) QApplication::clipboard()->setText(FromUtf8(selectedText()));
+}
+
+void TextEditor::cut() {
+    if (FReadOnly || FPos == FAnchor) return;
+    copy();
+    insertText({});
+}
+
+void TextEditor::paste() {
+    if (FReadOnly) return;
+    QString t = QApplication::clipboard()->text();
+    if (!t.isEmpty()) insertText(ToUtf8(t));
+}
+
+void TextEditor::copyToSelectionClipboard() const {
+    QClipboard* c = QApplication::clipboard();
+    if (c->supportsSelection() && FPos != FAnchor) c->setText(FromUtf8(selectedText()), QClipboard::Selection);
+}
+
+// ---- settings ----
+
+void TextEditor::setReadOnly(bool v) {
+    FReadOnly = v;
+    setAttribute(Qt::WA_InputMethodEnabled, !v);
+    viewport()->update();
+}
+
+void TextEditor::setWordWrap(bool v) {
+    if (v == FWordWrap) return;
+    FWordWrap = v;
+    horizontalScrollBar()->setValue(0);
+    textLayoutChanged();
+    ensureCaretVisible();
+}
+
+void TextEditor::setTabStopDistance(qreal v) {
+    FTabStop = v;
+    textLayoutChanged();
+}
+
+// ---- layout ----
+
+void TextEditor::textLayoutChanged() {
+    FRowHeight = std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing())));
+    FLayouts.clear();
+    // Until the lines are laid out, the widest is guessed from the longest
+    // line in bytes, measured once.
+    std::string_view longest = FStore.line(FStore.longestLine());
+    std::string_view sample = longest.substr(0, std::min<std::size_t>(longest.size(), 4096));
+    qreal width = QFontMetricsF(font()).horizontalAdvance(FromUtf8(sample));
+    FWidest = sample.empty() ? 0 : width * static_cast<qreal>(longest.size()) / static_cast<qreal>(sample.size());
+    updateScrollBars();
+    viewport()->update();
+}
+
+QTextLayout* TextEditor::layout(int line) const {
+    auto it = FLayouts.find(line);
+    if (it != FLayouts.end()) return it->second.get();
+    auto l = std::make_unique<QTextLayout>(FromUtf8(FStore.line(line)), font());
+    QTextOption option;
+    option.setTabStopDistance(FTabStop);
+    option.setWrapMode(FWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    l->setTextOption(option);
+    l->setCacheEnabled(true);
+    const qreal width = FWordWrap ? textWidth() : kNoWrapWidth;
+    int rows = 0;
+    l->beginLayout();
+    for (QTextLine row = l->createLine(); row.isValid(); row = l->createLine()) {
+        row.setLineWidth(width);
+        row.setPosition(QPointF(0, rows++ * FRowHeight));
+    }
+    l->endLayout();
+    if (!FWordWrap && l->lineCount() > 0 && l->lineAt(0).naturalTextWidth() > FWidest) {
+        FWidest = l->lineAt(0).naturalTextWidth();
+        FRangeStale = true;
+    }
+    return FLayouts.emplace(line, std::move(l)).first->second.get();
+}
+
+int TextEditor::rowCount(int line) const { return FWordWrap ? std::max(1, layout(line)->lineCount()) : 1; }
+
+int TextEditor::visibleRows() const { return std::max(1, (viewport()->height() - kMargin) / FRowHeight); }
+
+qreal TextEditor::textWidth() const { return std::max<qreal>(1, viewport()->width() - 2 * kMargin); }
+
+TextEditor::Row TextEditor::rowOf(Pos p) const {
+    const int line = FStore.lineAt(p);
+    if (!FWordWrap) return {line, 0};
+    const int col = ColumnOf(FStore.line(line), p - FStore.lineStart(line));
+    QTextLine row = layout(line)->lineForTextPosition(col);
+    return {line, row.isValid() ? row.lineNumber() : 0};
+}
+
+qreal TextEditor::xOf(Pos p) const {
+    const int line = FStore.lineAt(p);
+    const int col = ColumnOf(FStore.line(line), p - FStore.lineStart(line));
+    QTextLayout* l = layout(line);
+    QTextLine row = l->lineForTextPosition(col);
+    if (!row.isValid()) row = l->lineAt(0);
+    return row.isValid() ? row.cursorToX(col) : 0;
+}
+
+TextEditor::Row TextEditor::stepRows(Row r, int n) const {
+    const int last = FStore.lineCount() - 1;
+    while (n > 0) {
+        const int room = rowCount(r.line) - 1 - r.row;
+        if (n <= room) {
+            r.row += n;
+            n = 0;
+        } else if (r.line < last) {
+            n -= room + 1;
+            r = {r.line + 1, 0};
+        } else {
+            r.row = rowCount(r.line) - 1;
+            n = 0;
+        }
+    }
+    while (n < 0) {
+        if (-n <= r.row) {
+            r.row += n;
+            n = 0;
+        } else if (r.line > 0) {
+            n += r.row + 1;
+            r.line -= 1;
+            r.row = rowCount(r.line) - 1;
+        } else {
+            r.row = 0;
+            n = 0;
+        }
+    }
+    return r;
+}
+
+TextEditor::Pos TextEditor::positionInRow(Row r, qreal x) const {
+    QTextLayout* l = layout(r.line);
+    const Pos start = FStore.lineStart(r.line);
+    const std::string_view text = FStore.line(r.line);
+    if (l->lineCount() == 0) return start;
+    QTextLine row = l->lineAt(std::clamp(r.row, 0, l->lineCount() - 1));
+    int col = row.xToCursor(x);
+    // The end of a wrapped row is the start of the next: stay on this one.
+    if (row.lineNumber() + 1 < l->lineCount()) col = std::min(col, row.textStart() + row.textLength() - 1);
+    return start + BytesOf(text, col);
+}
+
+TextEditor::Pos TextEditor::hit(QPointF p) const {
+    const int rows = static_cast<int>(std::floor((p.y() - kMargin) / FRowHeight));
+    return positionInRow(stepRows(FTop, rows), p.x() - kMargin + horizontalScrollBar()->value());
+}
+
+int TextEditor::screenRow(Row r) const {
+    // Counted from the top over at most a screen (and a row more).
+    Row at = FTop;
+    for (int i = 0, n = visibleRows() + 1; i <= n; ++i) {
+        if (at == r) return i;
+        Row next = stepRows(at, 1);
+        if (next == at) break;
+        at = next;
+    }
+    return -1;
+}
+
+QRect TextEditor::caretRect() const {
+    const int row = screenRow(rowOf(FPos));
+    if (row < 0) return {};
+    const int x = kMargin - horizontalScrollBar()->value() + static_cast<int>(xOf(FPos));
+    return QRect(x, kMargin + row * FRowHeight, 1, FRowHeight).translated(viewport()->pos());
+}
+
+void TextEditor::updateScrollBars() {
+    FRangeStale = false;
+    const int lines = FStore.lineCount(), fit = visibleRows();
+    int maxTop = 0;
+    if (!FWordWrap) {
+        maxTop = std::max(0, lines - fit);
+    } else {
+        // The last screen: as many whole lines from the end as fit.
+        int rows = 0, i = lines - 1;
+        while (i >= 0 && rows + rowCount(i) <= fit) rows += rowCount(i--);
+        maxTop = std::clamp(i + 1, 0, lines - 1);
+    }
+    if (FTop.line > maxTop) FTop = {maxTop, 0};
+    FTop.row = std::min(FTop.row, rowCount(FTop.line) - 1);
+    QScrollBar* v = verticalScrollBar();
+    FSettingTop = true;
+    v->setRange(0, maxTop);
+    v->setPageStep(fit);
+    v->setSingleStep(1);
+    v->setValue(FTop.line);
+    FSettingTop = false;
+    QScrollBar* h = horizontalScrollBar();
+    const int wide = static_cast<int>(std::ceil(FWidest)) + 2 * kMargin + 1;
+    h->setRange(0, FWordWrap ? 0 : std::max(0, wide - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    h->setSingleStep(std::max(1, static_cast<int>(QFontMetricsF(font()).averageCharWidth() * 2)));
+}
+
+void TextEditor::setTop(Row r) {
+    FTop = r;
+    FSettingTop = true;
+    verticalScrollBar()->setValue(r.line);
+    FSettingTop = false;
+    viewport()->update();
+}
+
+void TextEditor::ensureCaretVisible() {
+    const Row caret = rowOf(FPos);
+    Row top = FTop;
+    if (caret < top) {
+        top = caret;
+    } else {
+        Row first = stepRows(caret, -(visibleRows() - 1));
+        if (first > top) top = first;
+    }
+    setTop(top);
+    if (FWordWrap) return;
+    const int x = static_cast<int>(xOf(FPos));
+    if (FRangeStale) updateScrollBars();
+    QScrollBar* h = horizontalScrollBar();
+    const int w = static_cast<int>(textWidth());
+    if (x < h->value()) h->setValue(std::max(0, x - w / 4));
+    else if (x >= h->value() + w) h->setValue(x - w + w / 4);
+}
+
+// ---- caret movement ----
+
+TextEditor::Pos TextEditor::moved(Motion m) const {
+    const int line = FStore.lineAt(FPos);
+    const Pos start = FStore.lineStart(line);
+    const std::string_view text = FStore.line(line);
+    const Pos end = start + static_cast<Pos>(text.size());
+    const int col = ColumnOf(text, FPos - start);
+    auto inLine = [&](int c) { return start + BytesOf(text, c); };
+    switch (m) {
+    case Motion::NextChar:
+    case Motion::NextWord:
+        if (FPos >= end) return std::min(FPos + 1, FStore.size());  // over the line break
+        return inLine(layout(line)->nextCursorPosition(
+            col, m == Motion::NextWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters));
+    case Motion::PreviousChar:
+    case Motion::PreviousWord:
+        if (FPos <= start) return std::max<Pos>(FPos - 1, 0);
+        return inLine(layout(line)->previousCursorPosition(
+            col, m == Motion::PreviousWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters));
+    case Motion::StartOfLine: return start;
+    case Motion::EndOfLine: return end;
+    case Motion::StartOfText: return 0;
+    case Motion::EndOfText: return FStore.size();
+    case Motion::StartOfRow:
+    case Motion::EndOfRow: {
+        QTextLayout* l = layout(line);
+        QTextLine row = l->lineForTextPosition(col);
+        if (!FWordWrap || !row.isValid()) return m == Motion::StartOfRow ? start : end;
+        if (m == Motion::StartOfRow) return inLine(row.textStart());
+        int last = row.textStart() + row.textLength();
+        // A row that wrapped at a space ends before it.
+        if (row.lineNumber() + 1 < l->lineCount() && l->text().at(last - 1).isSpace()) --last;
+        return inLine(last);
+    }
+    case Motion::NextLine:
+    case Motion::PreviousLine:
+    case Motion::NextPage:
+    case Motion::PreviousPage: {
+        const int n = m == Motion::NextLine       ? 1
+                      : m == Motion::PreviousLine ? -1
+                      : m == Motion::NextPage     ? visibleRows()
+                                                  : -visibleRows();
+        const Row from = rowOf(FPos), to = stepRows(from, n);
+        if (to == from) {
+            // Paging past either end goes to it; a line step stays put.
+            if (m == Motion::NextPage) return FStore.size();
+            if (m == Motion::PreviousPage) return 0;
+            return FPos;
+        }
+        return positionInRow(to, FGoalX);
+    }
+    }
+    return FPos;
+}
+
+void TextEditor::move(Motion m, bool select) {
+    const bool vertical =
+        m == Motion::NextLine || m == Motion::PreviousLine || m == Motion::NextPage || m == Motion::PreviousPage;
+    if (vertical && FGoalX < 0) FGoalX = xOf(FPos);
+    const Pos p = moved(m);
+    const qreal goal = vertical ? FGoalX : -1;
+    // A page turns the view with the caret.
+    if (m == Motion::NextPage || m == Motion::PreviousPage)
+        setTop(stepRows(FTop, m == Motion::NextPage ? visibleRows() : -visibleRows()));
+    setCaret(p, select);
+    FGoalX = goal;
+}
+
+void TextEditor::setCaret(Pos p, bool select) {
+    FPos = FStore.characterStart(p);
+    if (!select) FAnchor = FPos;
+    FGoalX = -1;
+    FMergeTyping = false;
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+void TextEditor::selectWordAt(Pos p) {
+    const int line = FStore.lineAt(p);
+    const Pos start = FStore.lineStart(line);
+    const std::string_view text = FStore.line(line);
+    const QString q = FromUtf8(text);
+    const int col = ColumnOf(text, p - start);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, q);
+    words.setPosition(col);
+    int to = words.toNextBoundary();
+    words.setPosition(col);
+    int from = words.isAtBoundary() ? col : words.toPreviousBoundary();
+    if (to < 0) to = static_cast<int>(q.size());
+    from = std::max(from, 0);
+    setSelection(start + BytesOf(text, from), start + BytesOf(text, to));
+}
+
+void TextEditor::selectLineAt(Pos p) {
+    const int line = FStore.lineAt(p);
+    setSelection(FStore.lineStart(line), FStore.lineEnd(line));
+}
+
+// ---- editing keys ----
+
+void TextEditor::typeText(const QString& t) {
+    if (FReadOnly) return;
+    change(std::min(FPos, FAnchor), std::max(FPos, FAnchor), ToUtf8(t), Kind::Typed);
+}
+
+void TextEditor::deleteBack(bool word) {
+    if (FPos != FAnchor) return insertText({});
+    // A character at a time (a combining mark goes alone), or back to a word's start.
+    const Pos from = word ? moved(Motion::PreviousWord) : FStore.characterStart(FPos - 1);
+    if (from < FPos) change(from, FPos, {}, Kind::Inserted);
+}
+
+void TextEditor::deleteForward(bool word) {
+    if (FPos != FAnchor) return insertText({});
+    const Pos to = moved(word ? Motion::NextWord : Motion::NextChar);
+    if (to > FPos) change(FPos, to, {}, Kind::Inserted);
+}
+
+namespace {
+
+const KeyMotion kMotions[] = {
+    {QKeySequence::MoveToNextChar, 0, false},         {QKeySequence::SelectNextChar, 0, true},
+    {QKeySequence::MoveToPreviousChar, 1, false},     {QKeySequence::SelectPreviousChar, 1, true},
+    {QKeySequence::MoveToNextWord, 2, false},         {QKeySequence::SelectNextWord, 2, true},
+    {QKeySequence::MoveToPreviousWord, 3, false},     {QKeySequence::SelectPreviousWord, 3, true},
+    {QKeySequence::MoveToNextLine, 4, false},         {QKeySequence::SelectNextLine, 4, true},
+    {QKeySequence::MoveToPreviousLine, 5, false},     {QKeySequence::SelectPreviousLine, 5, true},
+    {QKeySequence::MoveToNextPage, 6, false},         {QKeySequence::SelectNextPage, 6, true},
+    {QKeySequence::MoveToPreviousPage, 7, false},     {QKeySequence::SelectPreviousPage, 7, true},
+    {QKeySequence::MoveToStartOfLine, 8, false},      {QKeySequence::SelectStartOfLine, 8, true},
+    {QKeySequence::MoveToEndOfLine, 9, false},        {QKeySequence::SelectEndOfLine, 9, true},
+    {QKeySequence::MoveToStartOfBlock, 10, false},    {QKeySequence::SelectStartOfBlock, 10, true},
+    {QKeySequence::MoveToEndOfBlock, 11, false},      {QKeySequence::SelectEndOfBlock, 11, true},
+    {QKeySequence::MoveToStartOfDocument, 12, false}, {QKeySequence::SelectStartOfDocument, 12, true},
+    {QKeySequence::MoveToEndOfDocument, 13, false},   {QKeySequence::SelectEndOfDocument, 13, true},
+};
+
+const QKeySequence::StandardKey kEditKeys[] = {
+    QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+    QKeySequence::Redo, QKeySequence::Delete, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+};
+
+bool IsReturn(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+bool IsTypedText(const QKeyEvent* e) {
+    const QString t = e->text();
+    if (t.isEmpty() || !t.at(0).isPrint()) return false;
+    // Ctrl with a letter is a command; AltGr (Ctrl+Alt on some keyboards) types.
+    const auto mods = e->modifiers();
+    return !(mods & Qt::ControlModifier) || (mods & Qt::AltModifier);
+}
+
+}  // namespace
+
+bool TextEditor::event(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !FTabChangesFocus && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(k);
+            return true;
+        }
+    } else if (e->type() == QEvent::ShortcutOverride) {
+        // The editor's own keys come before any shortcut of the window.
+        auto* k = static_cast<QKeyEvent*>(e);
+        bool ours = IsTypedText(k) || k->key() == Qt::Key_Backspace;
+        for (const KeyMotion& m : kMotions) ours = ours || k->matches(m.key);
+        for (auto key : kEditKeys) ours = ours || k->matches(key);
+        if (ours) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void TextEditor::keyPressEvent(QKeyEvent* e) {
+    e->accept();
+    for (const KeyMotion& m : kMotions) {
+        if (e->matches(m.key)) return move(static_cast<Motion>(m.motion), m.select);
+    }
+    if (IsReturn(e)) {
+        if (!FWantReturns && !(e->modifiers() & Qt::ControlModifier)) return e->ignore();
+        return typeText(QStringLiteral("\n"));
+    }
+    if (e->matches(QKeySequence::SelectAll)) return selectAll();
+    if (e->matches(QKeySequence::Copy)) return copy();
+    if (!FReadOnly) {
+        if (e->matches(QKeySequence::Undo)) return undo();
+        if (e->matches(QKeySequence::Redo)) return redo();
+        if (e->matches(QKeySequence::Cut)) return cut();
+        if (e->matches(QKeySequence::Paste)) return paste();
+        if (e->matches(QKeySequence::Delete)) return deleteForward(false);
+        if (e->matches(QKeySequence::DeleteEndOfWord)) return deleteForward(true);
+        if (e->matches(QKeySequence::DeleteStartOfWord)) return deleteBack(true);
+        if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) return deleteBack(false);
+        if (e->key() == Qt::Key_Tab && !FTabChangesFocus) return typeText(QStringLiteral("\t"));
+        if (IsTypedText(e)) return typeText(e->text());
+    }
+    e->ignore();
+}
+
+void TextEditor::inputMethodEvent(QInputMethodEvent* e) {
+    if (!e->commitString().isEmpty()) typeText(e->commitString());
+    e->accept();
+}
+
+QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery q) const {
+    const int line = FStore.lineAt(FPos);
+    const std::string_view text = FStore.line(line);
+    const Pos start = FStore.lineStart(line);
+    switch (q) {
+    case Qt::ImEnabled: return !FReadOnly;
+    case Qt::ImCursorRectangle: return caretRect();
+    case Qt::ImSurroundingText: return FromUtf8(text);
+    case Qt::ImCursorPosition: return ColumnOf(text, FPos - start);
+    case Qt::ImAnchorPosition:
+        return ColumnOf(text, std::clamp(FAnchor, start, start + static_cast<Pos>(text.size())) - start);
+    case Qt::ImHints: return static_cast<int>(Qt::ImhMultiLine);
+    default: return QAbstractScrollArea::inputMethodQuery(q);
+    }
+}
+
+// ---- mouse ----
+
+void TextEditor::mousePressEvent(QMouseEvent* e) {
+    const Pos p = hit(e->position());
+    if (e->button() == Qt::MiddleButton) {
+        QClipboard* c = QApplication::clipboard();
+        if (c->supportsSelection() && !FReadOnly) {
+            setCaret(p, false);
+            insertText(ToUtf8(c->text(QClipboard::Selection)));
+        }
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    if (FTripleClick.isActive() &&
+        (e->position().toPoint() - FDoubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
+        FTripleClick.stop();
+        selectLineAt(p);
+        copyToSelectionClipboard();
+        return;
+    }
+    setCaret(p, e->modifiers() & Qt::ShiftModifier);
+    FDragging = true;
+}
+
+void TextEditor::mouseMoveEvent(QMouseEvent* e) {
+    if (FDragging && (e->buttons() & Qt::LeftButton)) setCaret(hit(e->position()), true);
+}
+
+void TextEditor::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !FDragging) return;
+    FDragging = false;
+    copyToSelectionClipboard();
+}
+
+void TextEditor::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    FDragging = false;
+    selectWordAt(hit(e->position()));
+    copyToSelectionClipboard();
+    FDoubleClickAt = e->position().toPoint();
+    FTripleClick.start(QApplication::doubleClickInterval(), this);
+}
+
+void TextEditor::contextMenuEvent(QContextMenuEvent* e) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool selected = FPos != FAnchor, editable = !FReadOnly;
+    auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled, auto run) {
+        QAction* a = menu->addAction(text, this, run);
+        a->setShortcut(key);
+        a->setEnabled(enabled);
+    };
+    if (editable) {
+        add(tr("&Undo"), QKeySequence::Undo, canUndo(), [this] { undo(); });
+        add(tr("&Redo"), QKeySequence::Redo, canRedo(), [this] { redo(); });
+        menu->addSeparator();
+        add(tr("Cu&t"), QKeySequence::Cut, selected, [this] { cut(); });
+    }
+    add(tr("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+    if (editable) {
+        add(tr("&Paste"), QKeySequence::Paste, !QApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+        add(tr("Delete"), QKeySequence::Delete, selected, [this] { insertText({}); });
+    }
+    menu->addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, FStore.size() > 0, [this] { selectAll(); });
+    menu->popup(e->globalPos());
+}
+
+// ---- painting and the rest ----
+
+void TextEditor::paintEvent(QPaintEvent* e) {
+    if (FLayouts.size() > kKeptLayouts) FLayouts.clear();
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    p.setPen(pal.color(group, QPalette::Text));
+    QTextCharFormat selected;
+    selected.setBackground(pal.brush(group, QPalette::Highlight));
+    selected.setForeground(pal.brush(group, QPalette::HighlightedText));
+    const Pos selFrom = std::min(FPos, FAnchor), selTo = std::max(FPos, FAnchor);
+    const qreal x0 = kMargin - horizontalScrollBar()->value();
+    const qreal breakWidth = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+    qreal y = kMargin - FTop.row * FRowHeight;
+    for (int line = FTop.line; line < FStore.lineCount() && y < viewport()->height(); ++line) {
+        QTextLayout* l = layout(line);
+        const Pos start = FStore.lineStart(line);
+        const std::string_view text = FStore.line(line);
+        const Pos end = start + static_cast<Pos>(text.size());
+        QList<QTextLayout::FormatRange> marks;
+        if (selFrom < selTo && selFrom < end && selTo > start) {
+            const int a = ColumnOf(text, std::max(selFrom, start) - start);
+            const int b = ColumnOf(text, std::min(selTo, end) - start);
+            marks.append({a, b - a, selected});
+        }
+        l->draw(&p, QPointF(x0, y), marks, e->rect());
+        if (selFrom <= end && selTo > end && l->lineCount() > 0) {
+            // The selected line break: a space's width after the line.
+            QTextLine last = l->lineAt(l->lineCount() - 1);
+            const qreal bx = x0 + last.cursorToX(last.textStart() + last.textLength());
+            p.fillRect(QRectF(bx, y + last.y(), breakWidth, FRowHeight), selected.background());
+        }
+        if (FCaretShown && FPos >= start && FPos <= end)
+            l->drawCursor(&p, QPointF(x0, y), ColumnOf(text, FPos - start), 1);
+        y += rowCount(line) * FRowHeight;
+    }
+    // A line wider than any seen before widens the scroll range.
+    if (FRangeStale) QMetaObject::invokeMethod(this, [this] { updateScrollBars(); }, Qt::QueuedConnection);
+}
+
+void TextEditor::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    if (FWordWrap) FLayouts.clear();
+    updateScrollBars();
+}
+
+void TextEditor::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) textLayoutChanged();
+    else if (e->type() == QEvent::PaletteChange) viewport()->update();
+}
+
+void TextEditor::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TextEditor::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    restartBlink();
+    viewport()->update();
+}
+
+void TextEditor::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    FBlink.stop();
+    FCaretShown = false;
+    viewport()->update();
+}
+
+void TextEditor::restartBlink() {
+    FCaretShown = hasFocus();
+    const int flash = QApplication::cursorFlashTime();
+    if (FCaretShown && flash > 0) FBlink.start(flash / 2, this);
+    else FBlink.stop();
+}
+
+void TextEditor::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == FBlink.timerId()) {
+        FCaretShown = !FCaretShown;
+        viewport()->update();
+    } else if (e->timerId() == FTripleClick.timerId()) {
+        FTripleClick.stop();
+    } else {
+        QAbstractScrollArea::timerEvent(e);
+    }
+}
+
+}  // namespace vcl::qt

@@ -1,0 +1,174 @@
+#pragma once
+// The widget behind TRichEdit: a plain-text editor on a scroll area that
+// keeps its text in a TextStore and lays out only the lines it shows, so a
+// file of a hundred megabytes opens at once and costs about its own size.
+// Qt's QPlainTextEdit keeps UTF-16 text and a block per line, several
+// times a large file's size. Not installed.
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QRect>
+#include <QPoint>
+#include <QTextLayout>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vcl/qt/TextStore_p.h"
+
+namespace vcl::qt {
+
+class TextEditor : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    using Pos = TextStore::Pos;
+
+    explicit TextEditor(QWidget* parent = nullptr);
+    ~TextEditor() override;
+
+    // The text, UTF-8 with LF between lines.
+    const TextStore& store() const { return FStore; }
+    std::string text() const { return FStore.text(); }
+    // A new text: the caret goes to the start, undo starts afresh and the
+    // text counts as unmodified.
+    void setText(std::string utf8);
+    // Replaces the bytes [from, to) as one step that can be undone; the
+    // caret and anchor keep their places in the text around it.
+    void replace(Pos from, Pos to, std::string_view utf8);
+
+    // The caret and the other end of the selection, as byte offsets that
+    // are moved to the start of the character they fall in.
+    Pos position() const { return FPos; }
+    Pos anchor() const { return FAnchor; }
+    void setSelection(Pos anchor, Pos position);
+    std::string selectedText() const;
+    // Replaces the selection, as typing does; the caret goes after the text.
+    void insertText(std::string_view utf8);
+    void selectAll();
+
+    bool isModified() const;
+    void setModified(bool v);
+    bool canUndo() const { return !FUndo.empty(); }
+    bool canRedo() const { return !FRedo.empty(); }
+    void undo();
+    void redo();
+    void clearUndo();
+    void copy() const;
+    void cut();
+    void paste();
+
+    bool isReadOnly() const { return FReadOnly; }
+    void setReadOnly(bool v);
+    bool wordWrap() const { return FWordWrap; }
+    void setWordWrap(bool v);
+    // False: Tab types a tab character.
+    void setTabChangesFocus(bool v) { FTabChangesFocus = v; }
+    // False: Enter (without Ctrl) is left to the window.
+    void setWantReturns(bool v) { FWantReturns = v; }
+    void setTabStopDistance(qreal v);
+    // The rows a line takes on screen (more than one when it wraps).
+    int rowCount(int line) const;
+
+signals:
+    void textChanged();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // A place on screen: a row of a line.
+    struct Row {
+        int line = 0;
+        int row = 0;
+        auto operator<=>(const Row&) const = default;
+    };
+    enum class Motion {
+        NextChar, PreviousChar, NextWord, PreviousWord, NextLine, PreviousLine, NextPage, PreviousPage,
+        StartOfRow, EndOfRow, StartOfLine, EndOfLine, StartOfText, EndOfText
+    };
+    struct Edit {
+        Pos at;
+        std::string removed, inserted;
+        Pos anchorBefore, posBefore;
+        bool typed;
+    };
+    // How a change moves the caret: typed text joins the step before it and
+    // puts the caret after it, as inserted text does; a replacement keeps
+    // caret and anchor where they were in the text around it.
+    enum class Kind { Typed, Inserted, Replaced };
+
+    QTextLayout* layout(int line) const;
+    Row rowOf(Pos p) const;
+    qreal xOf(Pos p) const;
+    Pos hit(QPointF viewportPoint) const;
+    Pos positionInRow(Row r, qreal x) const;
+    Row stepRows(Row r, int n) const;
+    // The row's place from the top of the view, or -1 when not on screen.
+    int screenRow(Row r) const;
+    QRect caretRect() const;
+    Pos moved(Motion m) const;
+    void move(Motion m, bool select);
+    void setCaret(Pos p, bool select);
+    // The one path of every change; records it for undo unless it is an
+    // undo or redo itself.
+    void change(Pos from, Pos to, std::string_view s, Kind kind, bool record = true);
+    void apply(const Edit& e, bool forward);
+    void typeText(const QString& t);
+    void deleteBack(bool word);
+    void deleteForward(bool word);
+    void selectWordAt(Pos p);
+    void selectLineAt(Pos p);
+    void copyToSelectionClipboard() const;
+
+    void textLayoutChanged();
+    void updateScrollBars();
+    void ensureCaretVisible();
+    void setTop(Row r);
+    void restartBlink();
+    int visibleRows() const;
+    qreal textWidth() const;
+
+    TextStore FStore;
+    Pos FPos = 0, FAnchor = 0;
+    qreal FGoalX = -1;  // where Up and Down aim, kept while they repeat
+    Row FTop;
+    bool FReadOnly = false;
+    bool FWordWrap = true;
+    bool FTabChangesFocus = true;
+    bool FWantReturns = true;
+    qreal FTabStop = 80;
+    int FRowHeight = 16;
+    mutable qreal FWidest = 0;
+    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> FLayouts;
+    mutable bool FRangeStale = false;
+    bool FSettingTop = false;
+
+    std::vector<Edit> FUndo, FRedo;
+    std::ptrdiff_t FClean = 0;  // the undo depth of the unmodified text; -1 when gone
+    bool FMergeTyping = false;
+
+    QBasicTimer FBlink;
+    bool FCaretShown = false;
+    bool FDragging = false;
+    QBasicTimer FTripleClick;
+    QPoint FDoubleClickAt;
+};
+
+}  // namespace vcl::qt

@@ -1,0 +1,253 @@
+// The editor widget behind TRichEdit: its chunked text against a plain
+// string under random edits, and the keys, mouse, wrapping, scrolling and
+// undo a user relies on, as real events to a shown editor.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <random>
+
+#include "WindowTest.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/qt/TextEditor_p.h"
+#include "vcl/qt/TextStore_p.h"
+
+using namespace vcl;
+
+namespace {
+
+TEST(TextStore, AgreesWithAStringUnderRandomEdits) {
+    // Edits from a byte to beyond a chunk (16 KiB), with line breaks and
+    // multi-byte characters, at random places; every query checked against
+    // the same edits on a std::string.
+    std::mt19937 rnd(7);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rnd() % (n + 1)); };
+    const std::string pieces[] = {"a", "\n", "line\n", "caf\xC3\xA9 ", "\n\n", "\xE2\x82\xAC\n"};
+    auto randomText = [&](std::size_t n) {
+        std::string s;
+        while (s.size() < n) s += pieces[rnd() % std::size(pieces)];
+        return s;
+    };
+    qt::TextStore store;
+    std::string ref;
+    for (int step = 0; step < 150; ++step) {
+        std::size_t from = pick(ref.size()), to = from + pick(std::min<std::size_t>(ref.size() - from, step % 7 ? 40 : 60000));
+        std::string s = randomText(step % 5 ? pick(30) : pick(40000));
+        store.replace(static_cast<qt::TextStore::Pos>(from), static_cast<qt::TextStore::Pos>(to), s);
+        ref.replace(from, to - from, s);
+        if (step == 75) {
+            store.assign(ref);  // a whole new text in between
+        }
+        ASSERT_EQ(store.size(), static_cast<qt::TextStore::Pos>(ref.size())) << "step " << step;
+        std::vector<std::size_t> starts{0};
+        for (std::size_t i = 0; i < ref.size(); ++i)
+            if (ref[i] == '\n') starts.push_back(i + 1);
+        ASSERT_EQ(store.lineCount(), static_cast<int>(starts.size())) << "step " << step;
+        for (int k = 0; k < 20; ++k) {
+            int line = static_cast<int>(pick(starts.size() - 1));
+            std::size_t end = line + 1 < static_cast<int>(starts.size()) ? starts[line + 1] - 1 : ref.size();
+            ASSERT_EQ(store.line(line), std::string_view(ref).substr(starts[line], end - starts[line])) << "step " << step;
+            ASSERT_EQ(store.lineStart(line), static_cast<qt::TextStore::Pos>(starts[line]));
+            std::size_t p = pick(ref.size());
+            int expected = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin()) - 1;
+            ASSERT_EQ(store.lineAt(static_cast<qt::TextStore::Pos>(p)), expected) << "step " << step << " at " << p;
+        }
+        std::size_t a = pick(ref.size()), b = a + pick(ref.size() - a);
+        ASSERT_EQ(store.text(static_cast<qt::TextStore::Pos>(a), static_cast<qt::TextStore::Pos>(b)), ref.substr(a, b - a));
+    }
+    EXPECT_EQ(store.text(), ref);
+    // Offsets inside a character go back to its start.
+    store.assign("a\xE2\x82\xAC" "b");
+    EXPECT_EQ(store.characterStart(2), 1);
+    EXPECT_EQ(store.characterStart(3), 1);
+    EXPECT_EQ(store.characterStart(4), 4);
+    EXPECT_EQ(store.characterStart(99), 5);
+}
+
+class TextEditorTest : public zeltest::WindowTest {
+protected:
+    // A shown form holding an editor with the focus.
+    struct Window {
+        TForm form{nullptr};
+        TRichEdit* edit;
+        explicit Window(const String& text, int width = 300, int height = 150) {
+            form.SetName("EditorForm");
+            form.SetBounds(50, 50, width + 20, height + 40);
+            edit = new TRichEdit(&form);
+            edit->SetName("RichEdit1");
+            edit->SetParent(&form);
+            edit->SetBounds(0, 0, width, height);
+            edit->SetScrollBars(ssBoth);
+            edit->SetTextBytes(text);
+            form.Show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+            form.Widget()->activateWindow();
+            edit->SetFocus();
+        }
+        ~Window() { form.Hide(); }
+        qt::TextEditor* editor() const { return static_cast<qt::TextEditor*>(edit->Widget()); }
+        void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) const { QTest::keyClick(editor(), k, m); }
+        void caret(int pos) const { edit->SetSelStart(pos); }
+        // Where the caret is and what is selected, as "pos" or "anchor-pos".
+        String where() const {
+            auto* e = editor();
+            return e->anchor() == e->position() ? std::to_string(e->position())
+                                                : std::to_string(e->anchor()) + "-" + std::to_string(e->position());
+        }
+    };
+};
+
+TEST_F(TextEditorTest, KeysMoveSelectAndEdit) {
+    using K = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    const auto none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    struct Case {
+        const char* what;
+        String text;
+        int caret;
+        K keys;
+        String after;  // the text afterwards
+        String where;  // the caret, or anchor-caret
+    };
+    const Case cases[] = {
+        {"Right over a two-byte character", "h\xC3\xA9llo", 0, {{Qt::Key_Right, none}, {Qt::Key_Right, none}}, "h\xC3\xA9llo", "3"},
+        {"Right over the line break", "ab\ncd", 2, {{Qt::Key_Right, none}}, "ab\ncd", "3"},
+        {"Left back over it", "ab\ncd", 3, {{Qt::Key_Left, none}}, "ab\ncd", "2"},
+        {"Down then End", "abc\ndef", 0, {{Qt::Key_Down, none}, {Qt::Key_End, none}}, "abc\ndef", "7"},
+        {"Down keeps the column over a short line", "abcdef\nx\nabcdef", 5,
+         {{Qt::Key_Down, none}, {Qt::Key_Down, none}}, "abcdef\nx\nabcdef", "14"},
+        {"Up on the first line stays", "abc", 1, {{Qt::Key_Up, none}}, "abc", "1"},
+        {"Ctrl+End goes to the end", "a\nb\nc", 2, {{Qt::Key_End, ctrl}}, "a\nb\nc", "5"},
+        {"Shift+End selects to the line's end", "abc\ndef", 0, {{Qt::Key_End, shift}}, "abc\ndef", "0-3"},
+        {"Shift+Down selects a line", "abc\ndef", 0, {{Qt::Key_Down, shift}}, "abc\ndef", "0-4"},
+        {"Ctrl+Right to the next word", "one two", 0, {{Qt::Key_Right, ctrl}}, "one two", "4"},
+        {"Backspace joins two lines", "ab\ncd", 3, {{Qt::Key_Backspace, none}}, "abcd", "2"},
+        {"Backspace takes a whole character", "a\xE2\x82\xAC", 4, {{Qt::Key_Backspace, none}}, "a", "1"},
+        {"Delete at a line's end joins", "ab\ncd", 2, {{Qt::Key_Delete, none}}, "abcd", "2"},
+        {"Ctrl+Backspace takes the word", "one two", 7, {{Qt::Key_Backspace, ctrl}}, "one ", "4"},
+        {"Enter breaks the line", "abcd", 2, {{Qt::Key_Return, none}}, "ab\ncd", "3"},
+        {"typing replaces the selection", "abc", 0, {{Qt::Key_A, ctrl}, {Qt::Key_Z, none}}, "z", "1"},
+        {"Backspace takes the selection", "abc\ndef", 1, {{Qt::Key_Down, shift}, {Qt::Key_Backspace, none}}, "aef", "1"},
+    };
+    for (const Case& c : cases) {
+        Window w(c.text);
+        w.caret(c.caret);
+        for (auto [k, m] : c.keys) w.key(k, m);
+        EXPECT_EQ(w.edit->TextBytes(), c.after) << c.what;
+        EXPECT_EQ(w.where(), c.where) << c.what;
+    }
+}
+
+TEST_F(TextEditorTest, TypedWordsUndoAsOneStepAndReadOnlyRefusesKeys) {
+    Window w("");
+    QTest::keyClicks(w.editor(), "hello");
+    w.key(Qt::Key_Return);
+    QTest::keyClicks(w.editor(), "world");
+    EXPECT_EQ(w.edit->TextBytes(), "hello\nworld");
+    EXPECT_TRUE(w.edit->Modified());
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.edit->TextBytes(), "hello\n");
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.edit->TextBytes(), "");
+    EXPECT_FALSE(w.edit->Modified()) << "back where it started";
+    w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.edit->TextBytes(), "hello");
+    // Saved here: typing on is a new step, so undo comes back to the saved text.
+    w.edit->SetModified(false);
+    QTest::keyClicks(w.editor(), "!");
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.edit->TextBytes(), "hello");
+    EXPECT_FALSE(w.edit->Modified());
+
+    w.edit->SetReadOnly(true);
+    w.caret(0);
+    QTest::keyClicks(w.editor(), "xy");
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) w.key(k);
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.edit->TextBytes(), "hello");
+    w.key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(w.where(), "0-5") << "a read-only text can still be selected";
+}
+
+TEST_F(TextEditorTest, WrappedLinesMoveByRow) {
+    String words;
+    for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+    Window w(words + "\nnext", 200, 150);
+    qt::TextEditor* e = w.editor();
+    ASSERT_GT(e->rowCount(0), 2);
+    w.caret(0);
+    w.key(Qt::Key_Down);
+    EXPECT_EQ(e->store().lineAt(e->position()), 0) << "Down stays in the wrapped line";
+    EXPECT_GT(e->position(), 0);
+    w.key(Qt::Key_Home);
+    const auto rowStart = e->position();
+    EXPECT_GT(rowStart, 0) << "Home goes to the row's start";
+    w.key(Qt::Key_End);
+    EXPECT_LT(e->position(), static_cast<qt::TextStore::Pos>(words.size())) << "End goes to the row's end";
+    EXPECT_EQ(e->horizontalScrollBar()->maximum(), 0);
+    w.edit->SetWordWrap(false);
+    EXPECT_EQ(e->rowCount(0), 1);
+    EXPECT_GT(e->horizontalScrollBar()->maximum(), 0);
+    w.key(Qt::Key_End);
+    EXPECT_GT(e->horizontalScrollBar()->value(), 0) << "the view follows the caret";
+}
+
+TEST_F(TextEditorTest, TheViewFollowsTheCaretAndPagesTurn) {
+    String text;
+    for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\n";
+    Window w(text);
+    qt::TextEditor* e = w.editor();
+    QScrollBar* v = e->verticalScrollBar();
+    EXPECT_EQ(v->value(), 0);
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(v->value(), v->maximum());
+    EXPECT_EQ(e->store().lineAt(e->position()), 1000);
+    w.key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(v->value(), 0);
+    w.key(Qt::Key_PageDown);
+    const int page = e->store().lineAt(e->position());
+    EXPECT_GT(page, 3);
+    EXPECT_EQ(v->value(), page) << "the page turns with the caret";
+    w.key(Qt::Key_PageUp);
+    EXPECT_EQ(e->position(), 0);
+    v->setValue(500);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 6));
+    EXPECT_EQ(e->store().lineAt(e->position()), 500) << "a click lands in the line shown there";
+}
+
+TEST_F(TextEditorTest, MouseSelectsWordsLinesAndRanges) {
+    Window w("alpha beta gamma\nsecond line");
+    qt::TextEditor* e = w.editor();
+    QWidget* vp = e->viewport();
+    const int row = QFontMetrics(e->font()).lineSpacing();
+    const int beta = 4 + QFontMetrics(e->font()).horizontalAdvance("alpha b");
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(beta, 4 + row / 2));
+    EXPECT_EQ(w.edit->SelText(), "beta");
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(2, 4 + row + row / 2));
+    EXPECT_EQ(w.where(), "17") << "a click at the left of the second row";
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(vp->width() - 2, 4 + row + row / 2));
+    EXPECT_EQ(w.edit->SelText(), "second line") << "Shift+click extends to the row's end";
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(2, 4 + row / 2));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(beta, 4 + row / 2), vp->mapToGlobal(QPointF(beta, 4 + row / 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &drag);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(beta, 4 + row / 2));
+    EXPECT_EQ(w.edit->SelText().substr(0, 6), "alpha ") << "dragging selects";
+
+    // The context menu offers what can be done now.
+    w.edit->SetSelStart(0);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), vp->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(vp, &menuEvent);
+    auto* menu = e->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    std::map<QString, bool> enabled;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) enabled[a->text().remove('&')] = a->isEnabled();
+    EXPECT_FALSE(enabled.at("Copy")) << "nothing selected";
+    EXPECT_TRUE(enabled.at("Select All"));
+    menu->close();
+}
+
+}  // namespace
