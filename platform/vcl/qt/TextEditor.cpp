@@ -123,7 +123,12 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
         FRedo.clear();
     }
     const Pos delta = static_cast<Pos>(s.size()) - (to - from);
+    // An edit inside one line leaves every other line's layout as it was.
+    const int line = FStore.lineAt(from);
+    const bool oneLine = line == FStore.lineAt(to) && s.find('\n') == std::string_view::npos;
     FStore.replace(from, to, s);
+    if (oneLine) FLayouts.erase(line);
+    else FLayouts.clear();
     if (kind == Kind::Replaced) {
         auto shift = [&](Pos p) { return p < from ? p : p >= to ? p + delta : from; };
         FPos = shift(FPos);
@@ -133,7 +138,6 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
     }
     FMergeTyping = kind == Kind::Typed && s != "\n";
     FGoalX = -1;
-    FLayouts.clear();
     updateScrollBars();
     if (kind != Kind::Replaced) ensureCaretVisible();
     restartBlink();
