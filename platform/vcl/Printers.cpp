@@ -397,6 +397,14 @@ void TPrinter::EndDoc() {
     job->pdf.reset();
     if (!job->target.empty()) {
         auto* file = static_cast<QSaveFile*>(job->out.get());
+        // The save file does not count a failed write of its last buffered
+        // bytes (a full disk): flush them first, so a truncated file never
+        // replaces the old one.
+        if (!file->flush() || file->error() != QFileDevice::NoError) {
+            const QString why = file->errorString();
+            file->cancelWriting();
+            throw EPrinter(FileError(job->target, why));
+        }
         if (!file->commit()) throw EPrinter(FileError(job->target, file->errorString()));
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The session every test binary runs in: headless unless a display is asked
 // for, a private XDG runtime folder, the application object started.
+#include <sys/resource.h>
+
 #include <string>
 
 namespace zeltest {
@@ -23,6 +25,20 @@ public:
 
 private:
     std::string FPath;
+};
+
+// While it lives, files of this process grow to Bytes at most: a write past
+// that fails (EFBIG; SIGXFSZ is ignored meanwhile), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t Bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit FSaved{};
+    void (*FHandler)(int) = nullptr;
 };
 
 std::string ReadFile(const std::string& path);

@@ -244,6 +244,36 @@ TEST_F(Printing, AnAbortedJobLeavesTheOldFileAsItWas) {
     EXPECT_EQ(zeltest::ReadPdf(out).Lines(), std::vector<String>{"kept"});
 }
 
+TEST_F(Printing, AFullDiskFailsTheJobAndKeepsTheOldFile) {
+    // The file size limit stands in for a full disk.
+    const std::vector<String> lines = Numbered(40);
+    PrintLines(lines);
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(out));
+    // Full early on, and full for the last few bytes only, which leave the
+    // writer at the very end.
+    for (rlim_t limit : {rlim_t{1024}, size - 16}) {
+        SCOPED_TRACE(limit);
+        zeltest::WriteFile(out, "the old file");
+        String failure;
+        {
+            zeltest::FileSizeLimit full(limit);
+            TextFile f;
+            try {
+                AssignPrn(f, &printer);
+                Rewrite(f);
+                for (const String& l : lines) Writeln(f, l);
+                CloseFile(f);
+            } catch (const EInOutError& e) {
+                failure = e.Message();
+            }
+        }
+        EXPECT_NE(failure.find("out.pdf"), String::npos) << "the failure names the file: " << failure;
+        EXPECT_FALSE(printer.Printing());
+        EXPECT_EQ(zeltest::ReadFile(out), "the old file");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1) << "a temporary file stayed";
+    }
+}
+
 TEST_F(Printing, TheCanvasDrawsOnlyWhileAJobRuns) {
     EXPECT_THROW(printer.Canvas()->TextOut(0, 0, "x"), EInvalidOperation);
     EXPECT_THROW(printer.NewPage(), EPrinter);

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "TestSession.h"
 #include "ZELTextFiles.h"
@@ -174,21 +171,14 @@ TEST(TextFiles, AFailedSaveLeavesTheOldFileAsItWas) {
 
     // A write that runs out of room half-way (the file size limit stands in
     // for a full disk).
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
     bool raised = false;
     try {
+        zeltest::FileSizeLimit full(64);
         WriteFileSafely(file, String(4096, 'x'));
     } catch (const vcl::EInOutError& e) {
         raised = true;
         EXPECT_NE(e.Message().find(file), String::npos) << e.Message();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(raised);
     EXPECT_EQ(zeltest::ReadFile(file), old);
     EXPECT_EQ(DirEntries(tmp.path()), std::vector<std::string>{"keep.txt"});
