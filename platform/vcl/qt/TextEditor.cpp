@@ -573,9 +573,15 @@ bool IsReturn(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key(
 bool IsTypedText(const QKeyEvent* e) {
     const QString t = e->text();
     if (t.isEmpty() || !t.at(0).isPrint()) return false;
-    // Ctrl with a letter is a command; AltGr (Ctrl+Alt on some keyboards) types.
-    const auto mods = e->modifiers();
-    return !(mods & Qt::ControlModifier) || (mods & Qt::AltModifier);
+    // Ctrl with a key is a command; Ctrl+Alt (AltGr on some keyboards) types.
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    return mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// Text that comes before the window's shortcuts: not with Alt, which
+// leaves the menu bar its accelerators.
+bool TakesTextBeforeShortcuts(const QKeyEvent* e) {
+    return IsTypedText(e) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 }  // namespace
@@ -591,7 +597,7 @@ bool TextEditor::event(QEvent* e) {
     } else if (e->type() == QEvent::ShortcutOverride) {
         // The editor's own keys come before any shortcut of the window.
         auto* k = static_cast<QKeyEvent*>(e);
-        bool ours = IsTypedText(k) || k->key() == Qt::Key_Backspace;
+        bool ours = TakesTextBeforeShortcuts(k) || k->key() == Qt::Key_Backspace;
         for (const KeyMotion& m : kMotions) ours = ours || k->matches(m.key);
         for (auto key : kEditKeys) ours = ours || k->matches(key);
         if (ours) {

@@ -1,6 +1,7 @@
 // The editor widget behind TRichEdit: its chunked text against a plain
 // string under random edits, and the keys, mouse, wrapping, scrolling and
 // undo a user relies on, as real events to a shown editor.
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -169,6 +170,24 @@ TEST_F(TextEditorTest, TypedWordsUndoAsOneStepAndReadOnlyRefusesKeys) {
     EXPECT_EQ(w.edit->TextBytes(), "hello");
     w.key(Qt::Key_End, Qt::ShiftModifier);
     EXPECT_EQ(w.where(), "0-5") << "a read-only text can still be selected";
+}
+
+TEST_F(TextEditorTest, AltKeysGoToTheWindowAndEditingKeysStayInTheEditor) {
+    Window w("abc");
+    int altX = 0, ctrlA = 0;
+    QAction alt(w.form.Widget()), selectAll(w.form.Widget());
+    alt.setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    selectAll.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    QObject::connect(&alt, &QAction::triggered, [&] { ++altX; });
+    QObject::connect(&selectAll, &QAction::triggered, [&] { ++ctrlA; });
+    w.form.Widget()->addActions({&alt, &selectAll});
+    w.caret(3);
+    w.key(Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(altX, 1) << "a menu accelerator still works in the editor";
+    EXPECT_EQ(w.edit->TextBytes(), "abc");
+    w.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(ctrlA, 0);
+    EXPECT_EQ(w.where(), "0-3") << "Ctrl+A selects the editor's text";
 }
 
 TEST_F(TextEditorTest, WrappedLinesMoveByRow) {
