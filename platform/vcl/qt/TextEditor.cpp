@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -264,6 +266,14 @@ QTextLayout* TextEditor::layout(int line) const {
     option.setWrapMode(FWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     l->setTextOption(option);
     l->setCacheEnabled(true);
+    // What an input method is composing shows at the caret, underlined.
+    if (!FPreedit.isEmpty() && line == FStore.lineAt(FPos)) {
+        const int col = ColumnOf(FStore.line(line), FPos - FStore.lineStart(line));
+        l->setPreeditArea(col, FPreedit);
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        l->setFormats({QTextLayout::FormatRange{col, static_cast<int>(FPreedit.size()), underline}});
+    }
     const qreal width = FWordWrap ? textWidth() : kNoWrapWidth;
     int rows = 0;
     l->beginLayout();
@@ -635,8 +645,16 @@ void TextEditor::keyPressEvent(QKeyEvent* e) {
 }
 
 void TextEditor::inputMethodEvent(QInputMethodEvent* e) {
-    if (!e->commitString().isEmpty()) typeText(e->commitString());
     e->accept();
+    if (FReadOnly) return;
+    FLayouts.erase(FStore.lineAt(FPos));
+    if (!e->commitString().isEmpty()) typeText(e->commitString());
+    FPreedit = e->preeditString();
+    FPreeditCursor = static_cast<int>(FPreedit.size());
+    for (const QInputMethodEvent::Attribute& a : e->attributes())
+        if (a.type == QInputMethodEvent::Cursor) FPreeditCursor = a.start;
+    FLayouts.erase(FStore.lineAt(FPos));
+    viewport()->update();
 }
 
 QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery q) const {
@@ -658,6 +676,7 @@ QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery q) const {
 // ---- mouse ----
 
 void TextEditor::mousePressEvent(QMouseEvent* e) {
+    if (!FPreedit.isEmpty()) QGuiApplication::inputMethod()->commit();
     const Pos p = hit(e->position());
     if (e->button() == Qt::MiddleButton) {
         QClipboard* c = QApplication::clipboard();
@@ -756,8 +775,10 @@ void TextEditor::paintEvent(QPaintEvent* e) {
             const qreal bx = x0 + last.cursorToX(last.textStart() + last.textLength());
             p.fillRect(QRectF(bx, y + last.y(), breakWidth, FRowHeight), selected.background());
         }
-        if (FCaretShown && FPos >= start && FPos <= end)
-            l->drawCursor(&p, QPointF(x0, y), ColumnOf(text, FPos - start), 1);
+        if (FCaretShown && FPos >= start && FPos <= end) {
+            const int preedit = FPreedit.isEmpty() ? 0 : FPreeditCursor;
+            l->drawCursor(&p, QPointF(x0, y), ColumnOf(text, FPos - start) + preedit, 1);
+        }
         y += rowCount(line) * FRowHeight;
     }
     // A line wider than any seen before widens the scroll range.

@@ -164,6 +164,9 @@ private:
     std::ptrdiff_t FClean = 0;  // the undo depth of the unmodified text; -1 when gone
     bool FMergeTyping = false;
 
+    QString FPreedit;  // what an input method is composing, not yet in the text
+    int FPreeditCursor = 0;
+
     QBasicTimer FBlink;
     bool FCaretShown = false;
     bool FDragging = false;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -188,6 +189,26 @@ TEST_F(TextEditorTest, AltKeysGoToTheWindowAndEditingKeysStayInTheEditor) {
     w.key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(ctrlA, 0);
     EXPECT_EQ(w.where(), "0-3") << "Ctrl+A selects the editor's text";
+}
+
+TEST_F(TextEditorTest, AnInputMethodComposesAtTheCaretThenCommits) {
+    Window w("ab");
+    w.caret(1);
+    QWidget* vp = w.editor()->viewport();
+    const QImage before = vp->grab().toImage();
+    QInputMethodEvent compose(QStringLiteral("ni"), {});
+    QApplication::sendEvent(w.editor(), &compose);
+    EXPECT_EQ(w.edit->TextBytes(), "ab") << "a composition is not text yet";
+    EXPECT_NE(vp->grab().toImage(), before) << "but it is shown";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u4F60"));
+    QApplication::sendEvent(w.editor(), &commit);
+    EXPECT_EQ(w.edit->TextBytes(), "a\xE4\xBD\xA0" "b");
+    EXPECT_EQ(w.where(), "4");
+    const QImage committed = vp->grab().toImage();
+    w.edit->SetTextBytes("a\xE4\xBD\xA0" "b");
+    w.caret(4);
+    EXPECT_EQ(vp->grab().toImage(), committed) << "nothing of the composition is left on screen";
 }
 
 TEST_F(TextEditorTest, WrappedLinesMoveByRow) {
