@@ -699,12 +699,19 @@ void TextEditor::mousePressEvent(QMouseEvent* e) {
 }
 
 void TextEditor::mouseMoveEvent(QMouseEvent* e) {
-    if (FDragging && (e->buttons() & Qt::LeftButton)) setCaret(hit(e->position()), true);
+    if (!FDragging || !(e->buttons() & Qt::LeftButton)) return;
+    FDragPoint = e->position();
+    setCaret(hit(FDragPoint), true);
+    // Held above or below the text, the selection goes on growing.
+    const bool outside = FDragPoint.y() < 0 || FDragPoint.y() >= viewport()->height();
+    if (outside && !FAutoScroll.isActive()) FAutoScroll.start(50, this);
+    else if (!outside) FAutoScroll.stop();
 }
 
 void TextEditor::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !FDragging) return;
     FDragging = false;
+    FAutoScroll.stop();
     copyToSelectionClipboard();
 }
 
@@ -823,6 +830,10 @@ void TextEditor::timerEvent(QTimerEvent* e) {
     if (e->timerId() == FBlink.timerId()) {
         FCaretShown = !FCaretShown;
         viewport()->update();
+    } else if (e->timerId() == FAutoScroll.timerId()) {
+        // The view has moved on under the mouse, so the caret goes a row further.
+        if (FDragging) setCaret(hit(FDragPoint), true);
+        else FAutoScroll.stop();
     } else if (e->timerId() == FTripleClick.timerId()) {
         FTripleClick.stop();
     } else {

@@ -8,6 +8,7 @@
 #include <QBasicTimer>
 #include <QRect>
 #include <QPoint>
+#include <QPointF>
 #include <QTextLayout>
 
 #include <memory>
@@ -170,6 +171,8 @@ private:
     QBasicTimer FBlink;
     bool FCaretShown = false;
     bool FDragging = false;
+    QPointF FDragPoint;     // where the mouse is while it selects
+    QBasicTimer FAutoScroll;
     QBasicTimer FTripleClick;
     QPoint FDoubleClickAt;
 };

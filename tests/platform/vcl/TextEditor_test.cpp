@@ -253,8 +253,23 @@ TEST_F(TextEditorTest, TheViewFollowsTheCaretAndPagesTurn) {
     w.key(Qt::Key_PageUp);
     EXPECT_EQ(e->position(), 0);
     v->setValue(500);
-    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 6));
+    QWidget* vp = e->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(2, 6));
     EXPECT_EQ(e->store().lineAt(e->position()), 500) << "a click lands in the line shown there";
+    // Dragging below the text and holding there keeps scrolling and selecting.
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(2, 6));
+    const QPointF below(10, vp->height() + 20);
+    QMouseEvent drag(QEvent::MouseMove, below, vp->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &drag);
+    const int first = v->value();
+    QTest::qWait(400);
+    EXPECT_GT(v->value(), first + 3);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, below.toPoint());
+    const int stopped = v->value();
+    QTest::qWait(150);
+    EXPECT_EQ(v->value(), stopped) << "letting go stops it";
+    EXPECT_EQ(e->store().lineAt(e->anchor()), 500);
+    EXPECT_GT(e->store().lineAt(e->position()), stopped) << "the selection runs to the bottom of the view";
 }
 
 TEST_F(TextEditorTest, MouseSelectsWordsLinesAndRanges) {
