@@ -49,11 +49,14 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             double us = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
+            const std::string& fn = r.run_name.function_name;
             if (r.run_type == Run::RT_Iteration) {
                 FByRun[r.benchmark_name()] = us;
-                FByFunction.emplace(r.run_name.function_name, us);
+                FByFunction.emplace(fn, us);
+                for (const auto& [name, c] : r.counters) FCounters.emplace(fn + "." + name, c.value);
             } else if (r.aggregate_name == "median") {
-                FByFunction[r.run_name.function_name] = us;
+                FByFunction[fn] = us;
+                for (const auto& [name, c] : r.counters) FCounters[fn + "." + name] = c.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -65,9 +68,16 @@ public:
         return -1;
     }
 
+    // A counter of a benchmark function (its median over repetitions); -1 when absent.
+    double Counter(const std::string& function, const std::string& name) const {
+        auto it = FCounters.find(function + "." + name);
+        return it == FCounters.end() ? -1 : it->second;
+    }
+
 private:
     std::map<std::string, double> FByRun;
     std::map<std::string, double> FByFunction;
+    std::map<std::string, double> FCounters;
 };
 
 // Calls back once, on the first paint of the widget it watches.

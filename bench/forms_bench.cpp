@@ -155,43 +155,61 @@ QDialog* rawDialog() {
     return d;
 }
 
-void BM_FormFromDescription(benchmark::State& state) {
-    for (auto _ : state) {
-        auto start = Clock::now();
-        Clock::time_point exposed;
-        auto* form = new TBenchForm(nullptr);
-        zelbench::FirstPaint watch([&] {
-            exposed = Clock::now();
-            form->SetModalResult(vcl::mrOk);
-        });
-        form->Widget()->installEventFilter(&watch);
-        form->ShowModal();
-        delete form;
-        state.SetIterationTime(std::chrono::duration<double>(exposed - start).count());
-    }
+// Seconds from the call until the window is exposed, for each kind.
+double OpenForm() {
+    auto start = Clock::now();
+    Clock::time_point exposed;
+    auto* form = new TBenchForm(nullptr);
+    zelbench::FirstPaint watch([&] {
+        exposed = Clock::now();
+        form->SetModalResult(vcl::mrOk);
+    });
+    form->Widget()->installEventFilter(&watch);
+    form->ShowModal();
+    delete form;
+    return std::chrono::duration<double>(exposed - start).count();
 }
 
-void BM_RawQtDialog(benchmark::State& state) {
+double OpenRawDialog() {
+    auto start = Clock::now();
+    Clock::time_point exposed;
+    QDialog* d = rawDialog();
+    d->setWindowModality(Qt::ApplicationModal);
+    zelbench::FirstPaint watch([&] {
+        exposed = Clock::now();
+        d->accept();
+    });
+    d->installEventFilter(&watch);
+    d->exec();
+    delete d;
+    return std::chrono::duration<double>(exposed - start).count();
+}
+
+// Each iteration opens both windows, in turn first, so that a change in the
+// machine's speed (other work, the clock rate) touches both alike. The
+// iteration's time is the form's; the raw window's mean time is the counter
+// raw_us.
+void BM_FormAgainstRawQt(benchmark::State& state) {
+    double raw = 0;
+    bool formFirst = true;
     for (auto _ : state) {
-        auto start = Clock::now();
-        Clock::time_point exposed;
-        QDialog* d = rawDialog();
-        d->setWindowModality(Qt::ApplicationModal);
-        zelbench::FirstPaint watch([&] {
-            exposed = Clock::now();
-            d->accept();
-        });
-        d->installEventFilter(&watch);
-        d->exec();
-        delete d;
-        state.SetIterationTime(std::chrono::duration<double>(exposed - start).count());
+        double form;
+        if (formFirst) {
+            form = OpenForm();
+            raw += OpenRawDialog();
+        } else {
+            raw += OpenRawDialog();
+            form = OpenForm();
+        }
+        formFirst = !formFirst;
+        state.SetIterationTime(form);
     }
+    state.counters["raw_us"] = benchmark::Counter(raw * 1e6 / static_cast<double>(state.iterations()));
 }
 
 // The median of several repetitions: one busy moment of the machine should
 // not decide the ratio.
-BENCHMARK(BM_FormFromDescription)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RawQtDialog)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FormAgainstRawQt)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // In a fresh process: open `count` windows of one kind and print the peak
 // resident memory they added, per window, in KiB.
@@ -241,10 +259,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
 
-    double vclUs = rep.Us("BM_FormFromDescription"), qtUs = rep.Us("BM_RawQtDialog");
+    double vclUs = rep.Us("BM_FormAgainstRawQt"), qtUs = rep.Counter("BM_FormAgainstRawQt", "raw_us");
     double vclKb = zelbench::RunProbe(argv[0], {"--memory-probe=vcl"});
     double qtKb = zelbench::RunProbe(argv[0], {"--memory-probe=qt"});
-    std::printf("\nA ten-control form, call to exposed (median of 7 repetitions)\n");
+    std::printf("\nA ten-control form, call to exposed (median of 7 repetitions, the two kinds in turn)\n");
     if (vclUs > 0 && qtUs > 0)
         std::printf("  from its description %.0f us, raw Qt %.0f us, ratio %.2f (goal <= 1.2)\n", vclUs, qtUs, vclUs / qtUs);
     if (vclKb > 0 && qtKb > 0)
