@@ -348,7 +348,9 @@ void TCustomLabel::FontChanged() {
 
 void TCustomLabel::ColorChanged() {
     TGraphicControl::ColorChanged();
-    LabelOf(this)->setAutoFillBackground(!FTransparent);
+    // An opaque label paints its own colour; in its parent's colour the
+    // parent has painted it already.
+    LabelOf(this)->setAutoFillBackground(!FTransparent && !ParentColor());
 }
 
 void TCustomLabel::Loaded() {
