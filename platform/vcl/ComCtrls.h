@@ -197,6 +197,7 @@ public:
 protected:
     String GetText() const override;
     void DoSetText(const String& v) override;
+    bool TextNamesControl() const override { return false; }
     void FontChanged() override;
     void ColorChanged() override;
     void Loaded() override;

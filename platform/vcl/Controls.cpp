@@ -357,8 +357,7 @@ void TControl::DoSetText(const String& v) { FImpl->text = v; }
 
 void TControl::SetText(const String& v) {
     DoSetText(v);
-    // A caption names the control for accessibility tools; a document's
-    // text (an editor's) does not.
+    if (!TextNamesControl()) return;
     if (QWidget* w = Widget(); w && v.size() <= 256 && v.find('\n') == String::npos) w->setAccessibleName(qt::ToQ(v));
 }
 

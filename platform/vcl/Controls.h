@@ -140,6 +140,9 @@ protected:
     TControl(TComponent* AOwner, QWidget* widget);
     virtual String GetText() const;
     virtual void DoSetText(const String& v);
+    // Whether the text is the control's caption, which names it for
+    // accessibility tools; an editor's text is what the user typed.
+    virtual bool TextNamesControl() const { return true; }
     // The font or colour changed (own or parent's): apply it to the widget.
     virtual void FontChanged();
     virtual void ColorChanged();

@@ -65,6 +65,7 @@ public:
 protected:
     String GetText() const override;
     void DoSetText(const String& v) override;
+    bool TextNamesControl() const override { return false; }
     virtual void Change();
     bool IsTextStored() const { return !GetText().empty(); }
 
@@ -253,6 +254,7 @@ protected:
     // The text with LF line breaks (CR LF and CR become LF when set).
     String GetText() const override;
     void DoSetText(const String& v) override;
+    bool TextNamesControl() const override { return false; }
     virtual void Change();
 
 private:

@@ -108,6 +108,10 @@ TEST_F(StdCtrls, PasswordCharMasksEachCharacterAndNulShowsTheText) {
         EXPECT_EQ(le->displayText(), c.shown) << "mask " << int(static_cast<unsigned char>(c.mask));
         EXPECT_EQ(edit.Text(), "abc");
     }
+    // What an edit holds is not its name for accessibility tools, where a
+    // password would be read out in the clear.
+    edit.SetText("secret");
+    EXPECT_EQ(le->accessibleName(), "");
     // Masking leaves the colour alone.
     edit.SetPasswordChar('*');
     edit.SetColor(clYellow);
