@@ -58,12 +58,6 @@ TextStore::Pos BytesOf(std::string_view line, int column) {
     return static_cast<TextStore::Pos>(std::min(i, line.size()));
 }
 
-struct KeyMotion {
-    QKeySequence::StandardKey key;
-    int motion;
-    bool select;
-};
-
 }  // namespace
 
 TextEditor::TextEditor(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -554,24 +548,28 @@ void TextEditor::deleteForward(bool word) {
     if (to > FPos) change(FPos, to, {}, Kind::Inserted);
 }
 
-namespace {
+std::span<const TextEditor::KeyMotion> TextEditor::motions() {
+    using K = QKeySequence;
+    static const KeyMotion table[] = {
+        {K::MoveToNextChar, Motion::NextChar, false},         {K::SelectNextChar, Motion::NextChar, true},
+        {K::MoveToPreviousChar, Motion::PreviousChar, false}, {K::SelectPreviousChar, Motion::PreviousChar, true},
+        {K::MoveToNextWord, Motion::NextWord, false},         {K::SelectNextWord, Motion::NextWord, true},
+        {K::MoveToPreviousWord, Motion::PreviousWord, false}, {K::SelectPreviousWord, Motion::PreviousWord, true},
+        {K::MoveToNextLine, Motion::NextLine, false},         {K::SelectNextLine, Motion::NextLine, true},
+        {K::MoveToPreviousLine, Motion::PreviousLine, false}, {K::SelectPreviousLine, Motion::PreviousLine, true},
+        {K::MoveToNextPage, Motion::NextPage, false},         {K::SelectNextPage, Motion::NextPage, true},
+        {K::MoveToPreviousPage, Motion::PreviousPage, false}, {K::SelectPreviousPage, Motion::PreviousPage, true},
+        {K::MoveToStartOfLine, Motion::StartOfRow, false},    {K::SelectStartOfLine, Motion::StartOfRow, true},
+        {K::MoveToEndOfLine, Motion::EndOfRow, false},        {K::SelectEndOfLine, Motion::EndOfRow, true},
+        {K::MoveToStartOfBlock, Motion::StartOfLine, false},  {K::SelectStartOfBlock, Motion::StartOfLine, true},
+        {K::MoveToEndOfBlock, Motion::EndOfLine, false},      {K::SelectEndOfBlock, Motion::EndOfLine, true},
+        {K::MoveToStartOfDocument, Motion::StartOfText, false}, {K::SelectStartOfDocument, Motion::StartOfText, true},
+        {K::MoveToEndOfDocument, Motion::EndOfText, false},   {K::SelectEndOfDocument, Motion::EndOfText, true},
+    };
+    return table;
+}
 
-const KeyMotion kMotions[] = {
-    {QKeySequence::MoveToNextChar, 0, false},         {QKeySequence::SelectNextChar, 0, true},
-    {QKeySequence::MoveToPreviousChar, 1, false},     {QKeySequence::SelectPreviousChar, 1, true},
-    {QKeySequence::MoveToNextWord, 2, false},         {QKeySequence::SelectNextWord, 2, true},
-    {QKeySequence::MoveToPreviousWord, 3, false},     {QKeySequence::SelectPreviousWord, 3, true},
-    {QKeySequence::MoveToNextLine, 4, false},         {QKeySequence::SelectNextLine, 4, true},
-    {QKeySequence::MoveToPreviousLine, 5, false},     {QKeySequence::SelectPreviousLine, 5, true},
-    {QKeySequence::MoveToNextPage, 6, false},         {QKeySequence::SelectNextPage, 6, true},
-    {QKeySequence::MoveToPreviousPage, 7, false},     {QKeySequence::SelectPreviousPage, 7, true},
-    {QKeySequence::MoveToStartOfLine, 8, false},      {QKeySequence::SelectStartOfLine, 8, true},
-    {QKeySequence::MoveToEndOfLine, 9, false},        {QKeySequence::SelectEndOfLine, 9, true},
-    {QKeySequence::MoveToStartOfBlock, 10, false},    {QKeySequence::SelectStartOfBlock, 10, true},
-    {QKeySequence::MoveToEndOfBlock, 11, false},      {QKeySequence::SelectEndOfBlock, 11, true},
-    {QKeySequence::MoveToStartOfDocument, 12, false}, {QKeySequence::SelectStartOfDocument, 12, true},
-    {QKeySequence::MoveToEndOfDocument, 13, false},   {QKeySequence::SelectEndOfDocument, 13, true},
-};
+namespace {
 
 const QKeySequence::StandardKey kEditKeys[] = {
     QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
@@ -608,7 +606,7 @@ bool TextEditor::event(QEvent* e) {
         // The editor's own keys come before any shortcut of the window.
         auto* k = static_cast<QKeyEvent*>(e);
         bool ours = TakesTextBeforeShortcuts(k) || k->key() == Qt::Key_Backspace;
-        for (const KeyMotion& m : kMotions) ours = ours || k->matches(m.key);
+        for (const KeyMotion& m : motions()) ours = ours || k->matches(m.key);
         for (auto key : kEditKeys) ours = ours || k->matches(key);
         if (ours) {
             e->accept();
@@ -620,8 +618,8 @@ bool TextEditor::event(QEvent* e) {
 
 void TextEditor::keyPressEvent(QKeyEvent* e) {
     e->accept();
-    for (const KeyMotion& m : kMotions) {
-        if (e->matches(m.key)) return move(static_cast<Motion>(m.motion), m.select);
+    for (const KeyMotion& m : motions()) {
+        if (e->matches(m.key)) return move(m.motion, m.select);
     }
     if (IsReturn(e)) {
         if (!FWantReturns && !(e->modifiers() & Qt::ControlModifier)) return e->ignore();

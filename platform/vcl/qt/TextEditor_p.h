@@ -6,12 +6,14 @@
 // times a large file's size. Not installed.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QKeySequence>
 #include <QRect>
 #include <QPoint>
 #include <QPointF>
 #include <QTextLayout>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,6 +106,13 @@ private:
         NextChar, PreviousChar, NextWord, PreviousWord, NextLine, PreviousLine, NextPage, PreviousPage,
         StartOfRow, EndOfRow, StartOfLine, EndOfLine, StartOfText, EndOfText
     };
+    // The caret's keys, by the platform's bindings.
+    struct KeyMotion {
+        QKeySequence::StandardKey key;
+        Motion motion;
+        bool select;
+    };
+    static std::span<const KeyMotion> motions();
     struct Edit {
         Pos at;
         std::string removed, inserted;
