@@ -305,4 +305,57 @@ TEST_F(TextEditorTest, MouseSelectsWordsLinesAndRanges) {
     menu->close();
 }
 
+TEST_F(TextEditorTest, RandomKeysAndClicksKeepTheTextWholeAndUndoAll) {
+    // Whatever a user does, the caret stays on a character boundary inside
+    // the text, and undoing every step gives back the text it started with.
+    String start;
+    for (int i = 0; i < 60; ++i) start += "line " + std::to_string(i) + (i % 3 ? " caf\xC3\xA9\n" : " \xE2\x82\xAC word word\n");
+    Window w(start, 200, 120);
+    qt::TextEditor* e = w.editor();
+    QWidget* vp = e->viewport();
+    std::mt19937 rnd(11);
+    const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End,
+                            Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return};
+    const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                          Qt::ControlModifier | Qt::ShiftModifier};
+    const char* typed[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", " ", "\t"};
+    for (int step = 0; step < 600; ++step) {
+        switch (rnd() % 10) {
+        case 0: case 1: {
+            QString t = QString::fromUtf8(typed[rnd() % std::size(typed)]);
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, t, Qt::NoModifier);
+            break;
+        }
+        case 2:
+            QTest::mouseClick(vp, Qt::LeftButton, rnd() % 2 ? Qt::ShiftModifier : Qt::NoModifier,
+                              QPoint(static_cast<int>(rnd() % 200), static_cast<int>(rnd() % 120)));
+            break;
+        case 3:
+            if (rnd() % 8 == 0) w.edit->SetWordWrap(!w.edit->WordWrap());
+            else if (rnd() % 2) w.edit->CutToClipboard();
+            else w.edit->PasteFromClipboard();
+            break;
+        default:
+            w.key(keys[rnd() % std::size(keys)], mods[rnd() % std::size(mods)]);
+        }
+        const auto size = e->store().size();
+        ASSERT_GE(e->position(), 0) << "step " << step;
+        ASSERT_LE(e->position(), size) << "step " << step;
+        ASSERT_LE(e->anchor(), size) << "step " << step;
+        ASSERT_EQ(e->store().characterStart(e->position()), e->position()) << "step " << step;
+        ASSERT_EQ(e->store().characterStart(e->anchor()), e->anchor()) << "step " << step;
+    }
+    const String end = w.edit->TextBytes();
+    ASSERT_TRUE(vcl::IsUtf8(end));
+    int steps = 0;
+    while (w.edit->CanUndo()) {
+        w.edit->Undo();
+        ++steps;
+    }
+    EXPECT_EQ(w.edit->TextBytes(), start);
+    EXPECT_FALSE(w.edit->Modified());
+    for (int i = 0; i < steps; ++i) w.edit->Redo();
+    EXPECT_EQ(w.edit->TextBytes(), end);
+}
+
 }  // namespace
