@@ -237,7 +237,7 @@ String TStrings::Text() const {
     return r;
 }
 
-void TStrings::SetText(const String& text) {
+void TStrings::SetText(String text) {
     std::vector<String> lines;
     std::size_t start = 0, i = 0;
     while (i < text.size()) {

@@ -214,7 +214,7 @@ public:
     // The lines joined, each ended by a line break (LF).
     virtual String Text() const;
     // Splits at CR LF, LF or CR; a final line break adds no empty line.
-    virtual void SetText(const String& text);
+    virtual void SetText(String text);
     void LoadFromFile(const String& fileName);  // raises EInOutError
     void SaveToFile(const String& fileName) const;
     virtual void BeginUpdate() {}

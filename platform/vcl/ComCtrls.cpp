@@ -372,7 +372,7 @@ String TRichEditStrings::Text() const {
     return t;
 }
 
-void TRichEditStrings::SetText(const String& text) { FEdit->SetTextBytes(text); }
+void TRichEditStrings::SetText(String text) { FEdit->SetTextBytes(std::move(text)); }
 
 void TRichEditStrings::Assign(const TPersistent* Source) {
     if (auto* s = dynamic_cast<const TStrings*>(Source)) {

@@ -114,7 +114,7 @@ public:
     void Delete(int index) override;
     void Clear() override;
     String Text() const override;
-    void SetText(const String& text) override;
+    void SetText(String text) override;
     void Assign(const TPersistent* Source) override;
     void BeginUpdate() override;
     void EndUpdate() override;

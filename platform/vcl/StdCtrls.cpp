@@ -590,7 +590,7 @@ void TMemoStrings::Delete(int index) {
 
 void TMemoStrings::Clear() { MemoOf(FMemo)->clear(); }
 
-void TMemoStrings::SetText(const String& text) { FMemo->DoSetText(text); }
+void TMemoStrings::SetText(String text) { FMemo->DoSetText(text); }
 
 void TMemoStrings::EndUpdate() {
     if (FUpdateCount > 0 && --FUpdateCount == 0 && FChanged) {

@@ -201,7 +201,7 @@ public:
     void Insert(int index, const String& s) override;
     void Delete(int index) override;
     void Clear() override;
-    void SetText(const String& text) override;
+    void SetText(String text) override;
     // Changes between BeginUpdate and EndUpdate fire the memo's OnChange once.
     void BeginUpdate() override { ++FUpdateCount; }
     void EndUpdate() override;
