@@ -7,9 +7,9 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QKeySequence>
-#include <QRect>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QTextLayout>
 
 #include <memory>
