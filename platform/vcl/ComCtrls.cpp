@@ -233,27 +233,11 @@ namespace {
 
 using Pos = qt::TextStore::Pos;
 
-// CR LF and lone CR become LF: the editor's lines are what LFs separate.
-String NormalizeBreaks(String text) {
-    if (text.find('\r') == String::npos) return text;
-    String r;
-    r.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r') {
-            r += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            r += c;
-        }
-    }
-    return r;
-}
-
-// The editor holds UTF-8. Bytes that are not valid UTF-8 are taken as
-// Latin-1 (every byte one character), so no byte of an 8-bit text is lost.
+// The editor holds UTF-8 with LF line breaks. Bytes that are not valid
+// UTF-8 are taken as Latin-1 (every byte one character), so no byte of an
+// 8-bit text is lost.
 String ToEditor(String bytes, bool* latin1 = nullptr) {
-    bytes = NormalizeBreaks(std::move(bytes));
+    NormalizeLineBreaks(bytes);
     const bool eightBit = !IsUtf8(bytes);
     if (latin1) *latin1 = eightBit;
     if (!eightBit) return bytes;

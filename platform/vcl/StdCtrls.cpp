@@ -517,11 +517,9 @@ namespace {
 
 QPlainTextEdit* MemoOf(const TControl* c) { return static_cast<QPlainTextEdit*>(c->Widget()); }
 
-QString NormalizeBreaks(const String& v) {
-    QString q = qt::ToQ(v);
-    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    q.replace(u'\r', u'\n');
-    return q;
+QString NormalizeBreaks(String v) {
+    NormalizeLineBreaks(v);
+    return qt::ToQ(v);
 }
 
 [[noreturn]] void BadLineIndex(int index) {

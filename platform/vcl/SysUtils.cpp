@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
@@ -63,6 +64,24 @@ bool IsUtf8(std::string_view s) {
         i += len;
     }
     return true;
+}
+
+void NormalizeLineBreaks(String& s, std::size_t Skip) {
+    char* d = s.data();
+    const std::size_t n = s.size();
+    std::size_t r = std::min(Skip, n), w = 0;
+    while (r < n) {
+        const void* cr = std::memchr(d + r, '\r', n - r);
+        const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - d) : n;
+        if (w != r) std::memmove(d + w, d + r, end - r);
+        w += end - r;
+        r = end;
+        if (r < n) {
+            d[w++] = '\n';
+            r += (r + 1 < n && d[r + 1] == '\n') ? 2 : 1;
+        }
+    }
+    s.resize(w);
 }
 
 void AppendUtf8(String& out, char32_t c) {

@@ -39,6 +39,9 @@ bool IsUtf8(std::string_view s);
 // starts there) and its code point.
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
 void AppendUtf8(String& out, char32_t c);
+// CR LF and lone CR become LF, in place, after the first Skip bytes are
+// dropped (a byte order mark): the text only shrinks, so nothing is copied.
+void NormalizeLineBreaks(String& s, std::size_t Skip = 0);
 
 // Hash and equality that ignore the case of ASCII letters, as SameText does:
 // for maps keyed by identifiers, looked up by a string_view without a copy.

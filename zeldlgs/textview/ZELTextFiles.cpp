@@ -44,26 +44,6 @@ char32_t NextChar(std::string_view s, std::size_t& i) {
     return CharOf1252(static_cast<unsigned char>(s[i++]));
 }
 
-// CR LF and lone CR as LF, in place from offset start on (the bytes before
-// start are dropped): the text shrinks, so nothing is copied twice.
-void NormalizeInPlace(String& s, std::size_t start) {
-    char* d = s.data();
-    const std::size_t n = s.size();
-    std::size_t r = start, w = 0;
-    while (r < n) {
-        const void* cr = std::memchr(d + r, '\r', n - r);
-        std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - d) : n;
-        if (w != r) std::memmove(d + w, d + r, end - r);
-        w += end - r;
-        r = end;
-        if (r < n) {
-            d[w++] = '\n';
-            r += (r + 1 < n && d[r + 1] == '\n') ? 2 : 1;
-        }
-    }
-    s.resize(w);
-}
-
 const char* BreakOf(TLineBreak b) { return b == lbCRLF ? "\r\n" : b == lbCR ? "\r" : "\n"; }
 
 [[noreturn]] void SaveError(const String& FileName, int err) {
@@ -112,7 +92,7 @@ String Decode(String Bytes, TTextFormat& Format) {
 
     String text;
     if (utf8) {
-        if (cr || start > 0) NormalizeInPlace(Bytes, start);
+        if (cr || start > 0) vcl::NormalizeLineBreaks(Bytes, start);
         text = std::move(Bytes);
     } else {
         std::size_t high = 0;

@@ -497,15 +497,7 @@ void TextEditor::move(Motion m, bool select) {
     FGoalX = goal;
 }
 
-void TextEditor::setCaret(Pos p, bool select) {
-    FPos = FStore.characterStart(p);
-    if (!select) FAnchor = FPos;
-    FGoalX = -1;
-    FMergeTyping = false;
-    ensureCaretVisible();
-    restartBlink();
-    viewport()->update();
-}
+void TextEditor::setCaret(Pos p, bool select) { setSelection(select ? FAnchor : p, p); }
 
 void TextEditor::selectWordAt(Pos p) {
     const int line = FStore.lineAt(p);
