@@ -4,6 +4,7 @@
 // scripted user, for what the user does in the windows.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,6 +90,23 @@ TResult RunProgram(const std::vector<std::string>& args, const std::string& inpu
 
 // ---- the child: the program's Main with the scripted user ----
 
+// Which of the libraries a window does not need are loaded, and whether
+// Qt's thread pool runs: "print=0 canberra=0 pool=0" when none.
+std::string LoadedNow() {
+    std::string maps = Slurp("/proc/self/maps");
+    bool print = maps.find("libQt6PrintSupport") != std::string::npos || maps.find("libcups") != std::string::npos;
+    bool canberra = maps.find("libcanberra") != std::string::npos;
+    bool pool = false;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && Slurp(std::string("/proc/self/task/") + e->d_name + "/comm").find("pooled") !=
+                                           std::string::npos)
+                pool = true;
+        closedir(d);
+    }
+    return "print=" + std::to_string(print) + " canberra=" + std::to_string(canberra) + " pool=" + std::to_string(pool);
+}
+
 using TScene = std::function<void(vcl::testing::ScriptedUser&)>;
 
 const std::map<std::string, TScene>& Scenes() {
@@ -112,6 +130,11 @@ const std::map<std::string, TScene>& Scenes() {
         {"text-closebox", [](ScriptedUser& u) { u.When("ZELTextViewForm").CloseBox(); }},
         {"askpass-typed", [](ScriptedUser& u) { u.When("PasswordForm").Type("PASS", "hunter2 x").PressKey(vcl::VK_RETURN); }},
         {"askpass-cancel", [](ScriptedUser& u) { u.When("PasswordForm").Type("PASS", "hunter2").Click("BitBtn2"); }},
+        {"password-loads",
+         [](ScriptedUser& u) {
+             // What the open window has made the process load, on standard error.
+             u.When("PasswordForm").Do([] { std::fprintf(stderr, "%s\n", LoadedNow().c_str()); }).Click("BitBtn2");
+         }},
         {"none", [](ScriptedUser&) {}},
     };
     return scenes;
@@ -337,6 +360,15 @@ TEST(Zeldlgs, AccessFolderAboutTipAndText) {
             EXPECT_EQ(o.at("result").get<std::string>() + "\n", c.out) << c.scene;
         }
     }
+}
+
+// A window loads what it needs when it needs it: the password dialog loads
+// neither printing nor sounds (without a sound set), and no default icon is
+// drawn that would start Qt's thread pool.
+TEST(Zeldlgs, ThePasswordWindowLoadsOnlyWhatItNeeds) {
+    TResult r = RunScripted("password-loads", {"password"}, "secret\n");
+    EXPECT_EQ(r.Status, zelcli::exCancelled) << r.Err;
+    EXPECT_NE(r.Err.find("print=0 canberra=0 pool=0"), std::string::npos) << r.Err;
 }
 
 TEST(Zeldlgs, AskpassPrintsOnlyWhatWasTyped) {
