@@ -502,7 +502,7 @@ TEST_F(TextView, OpenFileOnExecuteLoadsOrSaysWhy) {
         String text;
     };
     const Case cases[] = {
-        {"an existing file", true, file, nullptr, "first line\nsecond line"},
+        {"an existing file", true, file, nullptr, "first line\nsecond line\n"},
         {"no name", true, "", ZELTTextFileView::NoFileMessage, "put in by OnExecute\n"},
         {"a missing file", true, tmp.file("missing.txt"), ZELTTextFileView::MissingFileMessage, "put in by OnExecute\n"},
         {"a folder", true, tmp.path(), ZELTTextFileView::MissingFileMessage, "put in by OnExecute\n"},
@@ -607,7 +607,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
     // A second Open cancelled keeps the text and the upper-case name.
     Command(user, [] { return fvwf->Open1; }, [&] {
         EXPECT_EQ(fvwf->Caption(), caption);
-        EXPECT_EQ(EditorText(), "from the file");
+        EXPECT_EQ(EditorText(), "from the file\n");
     });
     user.When("OpenDialog").Click("Cancel");
     // Save proposes the opened file by its real name, though the caption is upper case.
@@ -631,7 +631,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
     user.Finish();
 
     EXPECT_EQ(caption, upper(lower)) << "upper-cased: a to z only, the rest unchanged";
-    EXPECT_EQ(text, "from the file");
+    EXPECT_EQ(text, "from the file\n");
     EXPECT_EQ(proposed, lower);
     EXPECT_EQ(field, "notes-1\xC3\xA9.txt") << "the dialog shows the real name";
     EXPECT_EQ(zeltest::ReadFile(saved), "from the file\n");
@@ -712,7 +712,7 @@ TEST_F(TextView, TextTheFileCannotHoldIsNeverWrittenAsQuestionMarks) {
         Record(v);
         QString question;
         user.When("ZELTextViewForm").Do([] {
-            fvwf->RichEdit1->SetSelStart(static_cast<int>(EditorText().size()));
+            fvwf->RichEdit1->SetSelStart(static_cast<int>(EditorText().size()) - 1);  // the end of the line
             fvwf->RichEdit1->SetSelText(" \xE2\x86\x92 next");  // an arrow: not in Windows-1252
         });
         Command(user, [] { return fvwf->Save1; }, [] { EXPECT_EQ(fvwf->Caption(), UpperCase(fvwf->Caption())); });
@@ -823,9 +823,9 @@ TEST_F(TextView, ReadonlyStopsTypingButNotTheCommands) {
     v.SetOpenFileOnExecute(true);
     v.SetOpenFilename(file);
     Command(user, [] { return fvwf->New1; }, [] { EXPECT_EQ(EditorText(), ""); });
-    Command(user, [] { return fvwf->Open1; }, [] { EXPECT_EQ(EditorText(), "loaded"); });
+    Command(user, [] { return fvwf->Open1; }, [] { EXPECT_EQ(EditorText(), "loaded\n"); });
     user.When("OpenDialog").SetText("FileName", file).Click("OK");
-    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([] { EXPECT_EQ(EditorText(), "loaded"); }).CloseBox();
+    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([] { EXPECT_EQ(EditorText(), "loaded\n"); }).CloseBox();
     v.Execute();
     user.Finish();
 }
