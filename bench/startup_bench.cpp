@@ -5,8 +5,9 @@
 // `kdialog --password`; bench/startup_bench_setup.sh installs them). Runs
 // are interleaved: each iteration starts every program once, in an order
 // that turns round, so machine noise touches all alike. A program's time
-// ends at the MapNotify of its first top-level window; it is then left
-// 150 ms to paint, ended, and its peak resident memory read.
+// ends at the MapNotify of its first top-level window; it then runs on for a
+// second (to paint and settle) and is ended, and its peak resident memory
+// over the whole run is read.
 //
 // Goal: median <= 1.2x the bare Qt program and <= 1.0x the fastest dialog
 // tool; peak memory <= the smallest of the dialog tools.
@@ -30,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,14 +42,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Program {
+    Program(std::string key, std::string label, std::vector<std::string> argv, bool tool = false)
+        : Key(std::move(key)), Label(std::move(label)), Argv(std::move(argv)), Tool(tool) {}
     std::string Key;   // counter names
     std::string Label;
     std::vector<std::string> Argv;
     bool Tool = false;  // one of the dialog tools
     std::vector<double> Ms;
-    std::vector<double> RssMiB;
+    std::vector<double> RssMiB;  // peak over the run
     int Failures = 0;
 };
+
+// How long a program runs after its window mapped: long enough to paint and
+// to load what it loads after its first paint.
+constexpr int kSettleMs = 1000;
 
 bool Executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
@@ -163,7 +171,8 @@ bool RunOnce(Display* d, Program& p) {
     }
     if (mapped) {
         // Time to paint: the memory of a window that has been drawn.
-        usleep(150000);
+        // The peak once the program has painted and settled.
+        std::this_thread::sleep_until(at + std::chrono::milliseconds(kSettleMs));
     }
     kill(pid, SIGTERM);
     int status = 0;
@@ -180,6 +189,8 @@ bool RunOnce(Display* d, Program& p) {
     if (!mapped) return false;
     p.Ms.push_back(std::chrono::duration<double, std::milli>(at - start).count());
     p.RssMiB.push_back(static_cast<double>(ru.ru_maxrss) / 1024.0);
+    if (std::getenv("STARTUP_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%s: %.1f ms, peak %.1f MiB\n", p.Key.c_str(), p.Ms.back(), p.RssMiB.back());
     return true;
 }
 
@@ -255,12 +266,18 @@ int main(int argc, char** argv) {
 
     auto& programs = Programs();
     std::vector<std::string> missing;
+    // STARTUP_BENCH_ZELDLGS measures another build of the program (an older one, say).
+    std::string zeldlgs;
 #ifdef ZELDLGS_EXE
-    programs.push_back({"zeldlgs", "zeldlgs password", {ZELDLGS_EXE, "password", std::string("--password-file=") + passFile}});
-#else
-    missing.push_back("zeldlgs (build the apps)");
+    zeldlgs = ZELDLGS_EXE;
 #endif
-    programs.push_back({"qt", "bare Qt QDialog", {STARTUP_QT_EXE}});
+    if (const char* other = std::getenv("STARTUP_BENCH_ZELDLGS")) zeldlgs = other;
+    if (Executable(zeldlgs))
+        programs.emplace_back("zeldlgs", "zeldlgs password",
+                              std::vector<std::string>{zeldlgs, "password", std::string("--password-file=") + passFile});
+    else
+        missing.push_back("zeldlgs (build the apps)");
+    programs.emplace_back("qt", "bare Qt QDialog", std::vector<std::string>{STARTUP_QT_EXE});
     struct ToolSpec {
         const char* key;
         const char* label;
@@ -279,7 +296,7 @@ int main(int argc, char** argv) {
         }
         std::vector<std::string> argv{exe};
         argv.insert(argv.end(), t.args.begin(), t.args.end());
-        programs.push_back({t.key, t.label, argv, true});
+        programs.emplace_back(t.key, t.label, argv, true);
     }
     if (!missing.empty()) {
         std::string list;
@@ -300,7 +317,7 @@ int main(int argc, char** argv) {
     std::string fastestName, smallestName;
     for (const Program& p : programs) {
         double ms = Median(p.Ms), mib = Median(p.RssMiB);
-        std::printf("  %-30s %8.1f ms   peak %6.1f MiB   (min %.1f ms, max %.1f ms%s)\n", p.Label.c_str(), ms, mib,
+        std::printf("  %-30s %7.1f ms  peak %6.1f MiB  (min %.1f ms, max %.1f ms%s)\n", p.Label.c_str(), ms, mib,
                     p.Ms.empty() ? -1.0 : *std::min_element(p.Ms.begin(), p.Ms.end()),
                     p.Ms.empty() ? -1.0 : *std::max_element(p.Ms.begin(), p.Ms.end()),
                     p.Failures ? (", " + std::to_string(p.Failures) + " runs without a window").c_str() : "");
