@@ -214,6 +214,22 @@ TEST(Zeldlgs, VersionAndHelp) {
     EXPECT_NE(names.Out.find("--Tips.Strings=\n"), std::string::npos) << names.Out;
 }
 
+// Bash completes subcommands, and property names whatever their letter case,
+// from what the program lists.
+TEST(Zeldlgs, BashCompletion) {
+    std::string exe = ZELDLGS_EXE;
+    std::string dir = exe.substr(0, exe.find_last_of('/'));
+    auto complete = [&](const std::string& words, int cword) {
+        std::string script = "PATH='" + dir + "':$PATH; source '" ZEL_SOURCE_DIR
+                             "/apps/zeldlgs/zeldlgs.bash-completion'; COMP_WORDS=(" + words + "); COMP_CWORD=" +
+                             std::to_string(cword) + "; _zeldlgs; printf '%s\\n' \"${COMPREPLY[@]}\"";
+        return Spawn("/bin/bash", {"-c", script}, "").Out;
+    };
+    EXPECT_EQ(complete("zeldlgs as", 1), "askpass\n");
+    EXPECT_EQ(complete("zeldlgs password --noofr", 2), "--NoOfRetries=\n");
+    EXPECT_EQ(complete("zeldlgs tip --Tips.", 2), "--Tips.Strings=\n");
+}
+
 TEST(Zeldlgs, BadCommandLinesFailWithWhatWasExpected) {
     zeltest::TempDir dir;
     const std::string badForm = dir.file("bad.zfm");
