@@ -3,6 +3,7 @@
 // that makes its component classes known to form files.
 #include "ZELDialogs.h"
 #include "ZELTFolderBrowser.h"
+#include "ZELTPSDialog.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTQueryAccess.h"
 #include "ZELTShellAbout.h"
