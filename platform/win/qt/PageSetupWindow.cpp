@@ -615,8 +615,11 @@ private:
             LONG extent = (s == kLeft || s == kRight) ? size.x : size.y;
             LONG lo = std::min(FState.minMargin[s], FState.margin[s]);
             LONG hi = std::max(lo, extent - 1 - FState.margin[opposite[s]]);
-            FMargin[s]->setRange(FUnits.Shown(lo), FUnits.Shown(hi));
-            FMargin[s]->setValue(FUnits.Shown(FState.margin[s]));
+            // The field being typed in keeps its text while it holds the value.
+            QDoubleSpinBox* spin = FMargin[s];
+            if (FUnits.FromShown(spin->minimum()) != lo || FUnits.FromShown(spin->maximum()) != hi)
+                spin->setRange(FUnits.Shown(lo), FUnits.Shown(hi));
+            if (FUnits.FromShown(spin->value()) != FState.margin[s]) spin->setValue(FUnits.Shown(FState.margin[s]));
         }
         FUpdating = false;
     }
