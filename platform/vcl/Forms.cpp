@@ -765,6 +765,7 @@ void TApplication::ShowException(const Exception& E) {
     if (!text.empty() && text.back() > ' ' && text.back() != '.') text += '.';
     QMessageBox box(QMessageBox::Critical, qt::ToQ(FTitle), qt::ToQ(text), QMessageBox::Ok);
     box.setObjectName("ErrorBox");
+    box.setTextFormat(Qt::PlainText);  // a message may quote a file name or any data
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
