@@ -101,14 +101,34 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
-    // A place on screen: a row of a line.
+    // A place on screen: a row of a piece of a line. A long line is laid
+    // out in pieces of a few kilobytes, so that showing it or typing into it
+    // costs what its visible part costs: with word wrap each piece starts a
+    // row of its own, without it the pieces run on side by side.
     struct Row {
         int line = 0;
+        int piece = 0;
         int row = 0;
         auto operator<=>(const Row&) const = default;
     };
+    int pieceCount(int line) const;
+    // The piece holding byte offset off of the line (a piece's first byte
+    // is its own; the line's end is the last piece's).
+    int pieceAt(int line, Pos off) const;
+    Pos pieceStart(int line, int piece) const;
+    std::string_view pieceText(int line, int piece) const;
+    // Pieces that take rows of their own: all with word wrap, else one.
+    int rowPieces(int line) const { return FWordWrap ? pieceCount(line) : 1; }
+    int rowsIn(int line, int piece) const;
+    // The rows of a line, counted up to limit at most.
+    int lineRows(int line, int limit) const;
+    // Without word wrap: where the piece starts across the line.
+    qreal pieceX(int line, int piece) const;
+    int pieceAtX(int line, qreal x) const;
+    void forgetLayouts(int line, int fromPiece);
     enum class Motion {
         NextChar, PreviousChar, NextWord, PreviousWord, NextLine, PreviousLine, NextPage, PreviousPage,
         StartOfRow, EndOfRow, StartOfLine, EndOfLine, StartOfText, EndOfText
@@ -132,7 +152,8 @@ private:
     // caret and anchor where they were in the text around it.
     enum class Kind { Typed, Inserted, Replaced };
 
-    QTextLayout* layout(int line) const;
+    QTextLayout* layout(int line, int piece) const;
+    std::unique_ptr<QTextLayout> makeLayout(int line, int piece) const;
     Row rowOf(Pos p) const;
     qreal xOf(Pos p) const;
     Pos hit(QPointF viewportPoint) const;
@@ -175,7 +196,8 @@ private:
     qreal FTabStop = 80;
     int FRowHeight = 16;
     mutable qreal FWidest = 0;
-    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> FLayouts;
+    mutable std::unordered_map<std::int64_t, std::unique_ptr<QTextLayout>> FLayouts;  // by line and piece
+    mutable std::unordered_map<int, std::vector<qreal>> FPieceX;  // without word wrap: where each piece starts
     mutable bool FRangeStale = false;
     bool FSettingTop = false;
 
