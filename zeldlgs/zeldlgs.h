@@ -2,6 +2,7 @@
 // The package's main header: every unit of the package, and the routine
 // that makes its component classes known to form files.
 #include "ZELDialogs.h"
+#include "ZELDlgReg.h"
 #include "ZELTFolderBrowser.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTQueryAccess.h"

@@ -414,7 +414,7 @@ int RandInt(int range) {
     return static_cast<int>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(range)) >> 32);
 }
 
-EFormFileError::EFormFileError(String file, int line, int column, String what)
+EFormFileError::EFormFileError(String file, std::int64_t line, std::int64_t column, String what)
     : Exception((file.empty() ? String("<form>") : file) + ":" + std::to_string(line) + ":" +
                 std::to_string(column) + ": " + what),
       FFile(std::move(file)), FLine(line), FColumn(column), FReason(std::move(what)) {}

@@ -132,18 +132,18 @@ VCL_EXCEPTION(EPrinter, Exception);
 // A form file that cannot be read: where, and what was expected there.
 class EFormFileError : public Exception {
 public:
-    EFormFileError(String file, int line, int column, String what);
+    EFormFileError(String file, std::int64_t line, std::int64_t column, String what);
     const String& FileName() const { return FFile; }
-    int Line() const { return FLine; }
-    int Column() const { return FColumn; }
+    std::int64_t Line() const { return FLine; }
+    std::int64_t Column() const { return FColumn; }
     // The bare reason, without the position prefix of Message().
     const String& Reason() const { return FReason; }
     const char* ClassName() const override { return "EFormFileError"; }
 
 private:
     String FFile;
-    int FLine;
-    int FColumn;
+    std::int64_t FLine;
+    std::int64_t FColumn;
     String FReason;
 };
 
