@@ -7,7 +7,11 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -236,6 +240,7 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
     restartBlink();
     viewport()->update();
     emit textChanged();
+    emit selectionChanged();
 }
 
 void TextEditor::apply(const Edit& e, bool forward) {
@@ -286,6 +291,7 @@ void TextEditor::setSelection(Pos anchor, Pos position) {
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
+    emit selectionChanged();
 }
 
 void TextEditor::selectAll() { setSelection(0, FStore.size()); }
@@ -855,7 +861,8 @@ bool TextEditor::event(QEvent* e) {
     } else if (e->type() == QEvent::ShortcutOverride) {
         // The editor's own keys come before any shortcut of the window.
         auto* k = static_cast<QKeyEvent*>(e);
-        bool ours = TakesTextBeforeShortcuts(k) || k->key() == Qt::Key_Backspace;
+        bool ours = TakesTextBeforeShortcuts(k) || k->key() == Qt::Key_Backspace ||
+                    (k->key() == Qt::Key_Escape && findBarOpen());
         for (const KeyMotion& m : motions()) ours = ours || k->matches(m.key);
         for (auto key : kEditKeys) ours = ours || k->matches(key);
         if (ours) {
@@ -875,6 +882,9 @@ void TextEditor::keyPressEvent(QKeyEvent* e) {
         if (!FWantReturns && !(e->modifiers() & Qt::ControlModifier)) return e->ignore();
         return typeText(QStringLiteral("\n"));
     }
+    if (e->matches(QKeySequence::Find)) return openFindBar(false);
+    if (e->key() == Qt::Key_G && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) return openFindBar(true);
+    if (e->key() == Qt::Key_Escape && findBarOpen()) return closeFindBar();
     if (e->matches(QKeySequence::SelectAll)) return selectAll();
     if (e->matches(QKeySequence::Copy)) return copy();
     if (!FReadOnly) {
@@ -1063,6 +1073,7 @@ void TextEditor::paintEvent(QPaintEvent* e) {
 
 void TextEditor::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
+    placeFindBar();
     if (FWordWrap) FLayouts.clear();
     updateScrollBars();
 }
@@ -1124,6 +1135,173 @@ void TextEditor::timerEvent(QTimerEvent* e) {
     } else {
         QAbstractScrollArea::timerEvent(e);
     }
+}
+
+}  // namespace vcl::qt
+
+namespace vcl::qt {
+
+// ---- the find bar ----
+
+namespace {
+
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Where needle starts in hay at or after from (npos when nowhere), a to z
+// matching either case.
+std::size_t FindFolded(std::string_view hay, std::string_view needle, std::size_t from) {
+    if (needle.empty() || from > hay.size()) return std::string_view::npos;
+    auto it = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return Fold(a) == Fold(b); });
+    return it == hay.end() ? std::string_view::npos : static_cast<std::size_t>(it - hay.begin());
+}
+
+// The last start of needle in hay that ends at or before end.
+std::size_t FindFoldedBack(std::string_view hay, std::string_view needle, std::size_t end) {
+    end = std::min(end, hay.size());
+    if (needle.empty() || needle.size() > end) return std::string_view::npos;
+    for (std::size_t i = end - needle.size() + 1; i-- > 0;) {
+        bool same = true;
+        for (std::size_t k = 0; k < needle.size() && same; ++k) same = Fold(hay[i + k]) == Fold(needle[k]);
+        if (same) return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool TextEditor::find(std::string_view text, bool backward) {
+    if (text.empty() || text.find('\n') != std::string_view::npos) return false;
+    const int lines = FStore.lineCount();
+    const Pos selFrom = std::min(FPos, FAnchor), selTo = std::max(FPos, FAnchor);
+    const int firstLine = FStore.lineAt(backward ? selFrom : selTo);
+    // Line by line from the selection, round the end of the text and back
+    // to the line it started in.
+    for (int step = 0; step <= lines; ++step) {
+        const int line = backward ? ((firstLine - step) % lines + lines) % lines : (firstLine + step) % lines;
+        const std::string_view l = FStore.line(line);
+        const Pos start = FStore.lineStart(line);
+        std::size_t at;
+        if (!backward) {
+            const std::size_t from = step == 0 ? static_cast<std::size_t>(selTo - start) : 0;
+            at = FindFolded(l, text, from);
+            if (step == lines && at != std::string_view::npos && start + static_cast<Pos>(at) >= selTo) at = std::string_view::npos;
+        } else {
+            const std::size_t end = step == 0 ? static_cast<std::size_t>(selFrom - start) : l.size();
+            at = FindFoldedBack(l, text, end);
+        }
+        if (at == std::string_view::npos) continue;
+        const Pos found = start + static_cast<Pos>(at);
+        setSelection(found, found + static_cast<Pos>(text.size()));
+        return true;
+    }
+    return false;
+}
+
+void TextEditor::goToLine(int number) {
+    const int line = std::clamp(number, 1, FStore.lineCount()) - 1;
+    const Pos p = FStore.lineStart(line);
+    setSelection(p, p);
+}
+
+bool TextEditor::findBarOpen() const { return FFindBar && FFindBar->isVisible(); }
+
+void TextEditor::openFindBar(bool goToLine) {
+    if (!FFindBar) {
+        FFindBar = new QFrame(this);
+        FFindBar->setObjectName(QStringLiteral("FindBar"));
+        static_cast<QFrame*>(FFindBar)->setFrameShape(QFrame::StyledPanel);
+        FFindBar->setAutoFillBackground(true);
+        FFindBar->setBackgroundRole(QPalette::Window);
+        auto* row = new QHBoxLayout(FFindBar);
+        row->setContentsMargins(4, 2, 4, 2);
+        FFindLabel = new QLabel(FFindBar);
+        FFindText = new QLineEdit(FFindBar);
+        FFindText->setObjectName(QStringLiteral("FindText"));
+        FFindInfo = new QLabel(FFindBar);
+        FFindInfo->setObjectName(QStringLiteral("FindInfo"));
+        row->addWidget(FFindLabel);
+        row->addWidget(FFindText, 1);
+        row->addWidget(FFindInfo);
+        FFindText->installEventFilter(this);
+    }
+    FGoToMode = goToLine;
+    FFindLabel->setText(goToLine ? tr("Go to line:") : tr("Find:"));
+    FFindInfo->clear();
+    if (goToLine) {
+        FFindText->setText(QString::number(FStore.lineAt(FPos) + 1));
+    } else if (FPos != FAnchor) {
+        const std::string chosen = selectedText();
+        if (chosen.find('\n') == std::string::npos) FFindText->setText(FromUtf8(chosen));
+    }
+    FFindBar->show();
+    placeFindBar();
+    FFindText->selectAll();
+    FFindText->setFocus();
+}
+
+void TextEditor::closeFindBar() {
+    if (!FFindBar) return;
+    FFindBar->hide();
+    placeFindBar();
+    setFocus();
+}
+
+void TextEditor::placeFindBar() {
+    const bool shown = FFindBar && FFindBar->isVisible();
+    const int h = shown ? FFindBar->sizeHint().height() : 0;
+    setViewportMargins(0, 0, 0, h);
+    if (!shown) return;
+    const QRect area = viewport()->geometry();
+    FFindBar->setGeometry(area.left(), area.bottom() + 1, area.width(), h);
+}
+
+void TextEditor::runFindBar(bool backward) {
+    const QString entered = FFindText->text();
+    if (FGoToMode) {
+        bool ok = false;
+        const int number = entered.trimmed().toInt(&ok);
+        if (!ok || number < 1 || number > FStore.lineCount()) {
+            FFindInfo->setText(tr("Enter a line number from 1 to %1").arg(FStore.lineCount()));
+            return;
+        }
+        goToLine(number);
+        closeFindBar();
+        return;
+    }
+    const QByteArray wanted = entered.toUtf8();
+    const std::string_view text(wanted.constData(), static_cast<std::size_t>(wanted.size()));
+    const Pos before = std::min(FPos, FAnchor);
+    if (!find(text, backward)) {
+        FFindInfo->setText(entered.isEmpty() ? QString() : tr("Not found"));
+        return;
+    }
+    const Pos now = std::min(FPos, FAnchor);
+    const bool wrapped = backward ? now > before : now < before;
+    FFindInfo->setText(wrapped ? tr("Went round the end") : QString());
+}
+
+bool TextEditor::eventFilter(QObject* o, QEvent* e) {
+    if (o == FFindText && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            runFindBar(k->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            closeFindBar();
+            return true;
+        }
+    }
+    if (o == FFindText && e->type() == QEvent::ShortcutOverride) {
+        // Enter and Escape are the bar's, not the window's default and cancel buttons.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(o, e);
 }
 
 }  // namespace vcl::qt

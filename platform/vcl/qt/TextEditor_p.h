@@ -21,6 +21,9 @@
 
 #include "vcl/qt/TextStore_p.h"
 
+class QLabel;
+class QLineEdit;
+
 namespace vcl::qt {
 
 class TextEditor : public QAbstractScrollArea {
@@ -81,11 +84,26 @@ public:
     // The rows a line takes on screen (more than one when it wraps).
     int rowCount(int line) const;
 
+    // The bar at the editor's foot (Ctrl+F, Ctrl+G): find text, Enter for
+    // the next match and Shift+Enter for the one before, ignoring the case
+    // of a to z; or go to a line by its number. Escape closes it.
+    void openFindBar(bool goToLine);
+    void closeFindBar();
+    bool findBarOpen() const;
+    // Selects the next (or previous) match of text from the selection on,
+    // going round the text's end; false when there is none.
+    bool find(std::string_view text, bool backward);
+    // The caret to the start of a line, counted from 1 and kept in range.
+    void goToLine(int number);
+
 signals:
     void textChanged();
+    // The caret or the selection moved (a change of the text included).
+    void selectionChanged();
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -175,6 +193,8 @@ private:
     void selectWordAt(Pos p);
     void selectLineAt(Pos p);
     void copyToSelectionClipboard() const;
+    void placeFindBar();
+    void runFindBar(bool backward);
 
     void textLayoutChanged();
     void updateScrollBars();
@@ -204,6 +224,12 @@ private:
     std::vector<Edit> FUndo, FRedo;
     std::ptrdiff_t FClean = 0;  // the undo depth of the unmodified text; -1 when gone
     bool FMergeTyping = false;
+
+    QWidget* FFindBar = nullptr;
+    QLineEdit* FFindText = nullptr;
+    QLabel* FFindLabel = nullptr;
+    QLabel* FFindInfo = nullptr;
+    bool FGoToMode = false;
 
     QString FPreedit;  // what an input method is composing, not yet in the text
     int FPreeditCursor = 0;
