@@ -4,7 +4,9 @@
 // the printers: a program that never prints never loads them. The library
 // sits beside libvcl (in the build tree and once installed). Not installed
 // as a header; never included by a public header.
+#include <QList>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,13 @@ struct PrintSupportApi {
     // The queue's page (paper, orientation, margins) and resolution; false
     // when there is no such queue.
     bool (*PrinterPage)(const QString& name, QPageLayout& layout, int& resolution);
+    // The papers the queue takes (none for no such queue).
+    QList<QPageSize> (*PrinterPapers)(const QString& name);
+    // The queue's page on that paper (its minimum margins among it); false
+    // when there is no such queue.
+    bool (*PaperLayout)(const QString& name, const QPageSize& paper, QPageLayout& layout);
+    // The queue's make and model, or empty.
+    QString (*MakeAndModel)(const QString& name);
 };
 
 // The library's functions, loaded on the first call. When the library

@@ -24,7 +24,27 @@ bool PrinterPage(const QString& name, QPageLayout& layout, int& resolution) {
     return true;
 }
 
-const vcl::qt::PrintSupportApi kApi{PrinterNames, DefaultPrinterName, PrinterExists, PrinterPage};
+QList<QPageSize> PrinterPapers(const QString& name) {
+    QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    return info.isNull() ? QList<QPageSize>() : info.supportedPageSizes();
+}
+
+bool PaperLayout(const QString& name, const QPageSize& paper, QPageLayout& layout) {
+    QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull()) return false;
+    QPrinter q(info, QPrinter::HighResolution);
+    q.setPageSize(paper);
+    layout = q.pageLayout();
+    return true;
+}
+
+QString MakeAndModel(const QString& name) {
+    QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    return info.isNull() ? QString() : info.makeAndModel();
+}
+
+const vcl::qt::PrintSupportApi kApi{PrinterNames, DefaultPrinterName, PrinterExists, PrinterPage,
+                                    PrinterPapers,  PaperLayout,        MakeAndModel};
 
 }  // namespace
 
