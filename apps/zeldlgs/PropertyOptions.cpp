@@ -341,7 +341,9 @@ void SetProperty(vcl::TComponent* root, std::string_view path, std::string_view 
                 p.SetObj(obj, nullptr);
                 break;
             }
+            // A component the root owns, or one beside it (as a form file's references name them).
             vcl::TComponent* c = root->FindComponent(name);
+            if (!c && root->Owner()) c = root->Owner()->FindComponent(name);
             if (!c) Refuse(path, text, p, "no component " + name);
             p.SetObj(obj, c);
             break;
