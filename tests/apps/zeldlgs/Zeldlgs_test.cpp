@@ -211,7 +211,8 @@ TEST(Zeldlgs, VersionAndHelp) {
 
     TResult h = RunProgram({"--help"});
     EXPECT_EQ(h.Status, 0);
-    for (const char* sub : {"password", "access", "folder", "about", "tip", "text", "run", "askpass"})
+    for (const char* sub : {"password", "login", "access", "folder", "page-setup", "about", "tip", "text", "image",
+                            "memo", "run", "askpass"})
         EXPECT_NE(h.Out.find(std::string("  ") + sub), std::string::npos) << sub;
 
     // The property table drives the list: types and the values a new component has.
