@@ -750,6 +750,7 @@ int RunCommand(const TArgs& a, char* argv0) {
     TInputs in;
 
     if (&cmd == FindCommand("askpass")) {
+        if (a.Json) throw EUsageError("askpass: --json: askpass prints the text typed and nothing else");
         if (a.Help || a.ListOptions) {
             if (a.Help) PrintCommandHelp(cmd, nullptr);
             else PrintOptionNames(cmd, nullptr);
