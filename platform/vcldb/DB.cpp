@@ -614,8 +614,12 @@ void TDataSet::Post() {
     Fire(BeforePost);
     bool inserting = FState == dsInsert;
     bool changed = std::find(FChanged.begin(), FChanged.end(), true) != FChanged.end();
-    // An unchanged record writes nothing; an inserted one is written anyway.
-    if (changed || inserting) {
+    // An unchanged record writes nothing: neither an edited record nobody
+    // changed nor a new one in which no field was set (Edit on an empty
+    // table starts one, and a blank record the user never filled is not
+    // theirs to keep).
+    if (inserting && !changed) FRecord = FSavedRecord;
+    if (changed) {
         // On failure the engine raises with the database unchanged, and the
         // record stays in edit state with the user's values.
         std::vector<TDBValue> record = FRecord;
@@ -873,10 +877,15 @@ bool TFieldDataLink::CanModify() const { return !ReadOnly() && FField && FField-
 void TFieldDataLink::Reset() { RecordChanged(nullptr); }
 
 void TFieldDataLink::ActiveChanged() {
-    // The fields of a closed dataset are gone: forget ours before anything
-    // else can look at it.
-    if (!Active()) FField = nullptr;
-    UpdateField();
+    if (Active()) {
+        UpdateField();
+    } else if (FField) {
+        // The fields of a closed dataset are gone: forget ours before the
+        // control looks again, and let it show that there is nothing.
+        FField = nullptr;
+        FModified = false;
+        if (OnDataChange) OnDataChange(this);
+    }
     if (OnActiveChange) OnActiveChange(this);
 }
 

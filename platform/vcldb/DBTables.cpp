@@ -646,17 +646,14 @@ void TTable::InternalPost(bool Inserting, const std::vector<TDBValue>& Record, c
         String sql;
         int n = 0;
         if (Inserting) {
-            if (cols.empty()) {
-                sql = "INSERT INTO " + c.table.quoted + " DEFAULT VALUES";
-            } else {
-                String names, params;
-                for (std::size_t i = 0; i < cols.size(); ++i) {
-                    if (i) { names += ", "; params += ", "; }
-                    names += conn.Quote(c.table.columns[static_cast<std::size_t>(cols[i])].name);
-                    params += conn.Param(n++);
-                }
-                sql = "INSERT INTO " + c.table.quoted + " (" + names + ") VALUES (" + params + ")";
+            // The dataset posts only records with a field set.
+            String names, params;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                if (i) { names += ", "; params += ", "; }
+                names += conn.Quote(c.table.columns[static_cast<std::size_t>(cols[i])].name);
+                params += conn.Param(n++);
             }
+            sql = "INSERT INTO " + c.table.quoted + " (" + names + ") VALUES (" + params + ")";
         } else {
             String set;
             for (std::size_t i = 0; i < cols.size(); ++i) {

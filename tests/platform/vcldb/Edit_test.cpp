@@ -87,6 +87,11 @@ TEST_P(EditTest, InsertAndDelete) {
     EXPECT_EQ(t->FieldByName("id")->AsString(), *db->Query("SELECT id FROM users WHERE name = 'bob'"));
     t->Next();
     EXPECT_EQ(t->FieldByName("name")->AsString(), "carol");
+    // A new record in which nothing was set writes nothing either.
+    t->Append();
+    t->Post();
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(t->FieldByName("name")->AsString(), "carol");
     // Cancelling an insert writes nothing.
     t->Insert();
     t->FieldByName("name")->SetAsString("zed");
