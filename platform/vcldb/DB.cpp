@@ -677,10 +677,13 @@ TField* TDataSet::FieldByName(std::string_view FieldName) const {
 }
 
 void TDataSet::GetFieldNames(TStrings& List) const {
-    List.BeginUpdate();
-    List.Clear();
-    for (int i = 0; i < FieldCount(); ++i) List.Add(FFields->Fields(i)->FieldName());
-    List.EndUpdate();
+    std::vector<String> names;
+    if (Active()) {
+        for (int i = 0; i < FieldCount(); ++i) names.push_back(FFields->Fields(i)->FieldName());
+    } else {
+        names = InternalFieldNames();
+    }
+    List.SetFromVector(names);
 }
 
 // ---- data sources ----

@@ -523,6 +523,15 @@ void TTable::InternalOpen() {
 
 void TTable::InternalClose() { FCursor.reset(); }
 
+std::vector<String> TTable::InternalFieldNames() const {
+    if (FDatabaseName.empty()) DatabaseError("No DatabaseName given");
+    if (FTableName.empty()) DatabaseError("No TableName given");
+    auto conn = dbengine::Connect(FDatabaseName, g_busyTimeout);
+    std::vector<String> names;
+    for (const auto& c : conn->Describe(FTableName).columns) names.push_back(c.name);
+    return names;
+}
+
 namespace {
 std::vector<TDBValue> FieldsOf(const dbengine::Row& row, int n) {
     return std::vector<TDBValue>(row.begin(), row.begin() + n);
