@@ -637,11 +637,13 @@ bool TTable::FindKey(const std::vector<TVarRec>& KeyValues) {
         values.push_back(KeyValue(KeyValues[i], col, *this));
     }
     Fire(BeforeScroll);
-    if (!c.Find(values)) return false;
-    SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
-    Resync();
+    bool found = c.Find(values);
+    if (found) {
+        SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
+        Resync();
+    }
     Fire(AfterScroll);
-    return true;
+    return found;
 }
 
 void TTable::InternalPost(bool Inserting, const std::vector<TDBValue>& Record, const std::vector<bool>& Changed) {
