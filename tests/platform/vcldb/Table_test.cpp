@@ -140,6 +140,23 @@ TEST_P(TableTest, PagingFollowsTheIndexOrderAcrossPages) {
     }
 }
 
+// Pages of large records hold fewer of them; walking still sees every one.
+TEST_P(TableTest, PagesOfLargeRecordsStaySmall) {
+    db->Exec("CREATE TABLE pics (id " + Serial() + ", data " + Blob() + ")");
+    const int n = 12;
+    for (int i = 0; i < n; ++i)
+        db->Exec("INSERT INTO pics (data) VALUES (" + std::string(Pg() ? "decode(repeat('ab', 750000 + $1::int), 'hex')"
+                                                                       : "zeroblob(750000 + ?1)") + ")",
+                 {std::to_string(i)});
+    auto t = Table("pics");
+    t->Open();
+    std::vector<std::string> sizes;
+    for (t->First(); !t->Eof(); t->Next()) sizes.push_back(std::to_string(t->FieldByName("data")->AsString().size()));
+    ASSERT_EQ(sizes.size(), std::size_t(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(sizes[static_cast<std::size_t>(i)], std::to_string(750000 + i));
+    EXPECT_EQ(Walk(*t, false).size(), std::size_t(n));
+}
+
 TEST_P(TableTest, FindKeyUsesTheIndexCollation) {
     db->Exec("CREATE TABLE users (id " + Serial() + ", name VARCHAR(60) NOT NULL, login VARCHAR(60) NOT NULL, password VARCHAR(60))");
     if (Pg()) {
