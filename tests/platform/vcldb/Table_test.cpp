@@ -256,6 +256,33 @@ TEST_P(TableTest, ErrorsNameWhatAndWhere) {
     EXPECT_DB_ERROR(nokey->Open(), "nokey", "key");
 }
 
+// Names as each engine reads them: SQLite's are case-blind, PostgreSQL
+// folds unquoted names to lower case and keeps quoted ones. A PostgreSQL
+// table without a primary key is keyed by a unique index on NOT NULL columns.
+TEST_P(TableTest, TableNamesAndKeysAsTheEngineHasThem) {
+    db->Exec("CREATE TABLE \"Codes\" (code VARCHAR(10) NOT NULL UNIQUE, label VARCHAR(20))");
+    db->Exec("INSERT INTO \"Codes\" (code, label) VALUES ('b', 'bee'), ('a', 'ay')");
+    db->Exec("CREATE TABLE plain (id INTEGER PRIMARY KEY, v INTEGER)");
+    auto t = Table("Codes", "code");
+    t->Open();
+    EXPECT_EQ(t->FieldByName("label")->AsString(), "ay");
+    t->Edit();
+    t->FieldByName("label")->SetAsString("A");
+    t->Post();
+    EXPECT_EQ(db->Query("SELECT label FROM \"Codes\" WHERE code = 'a'"), "A");
+    auto upper = Table("PLAIN");
+    upper->Open();
+    EXPECT_TRUE(upper->IsEmpty());
+    if (Pg()) {
+        auto lower = Table("codes");
+        EXPECT_DB_ERROR(lower->Open(), "codes", "not found");
+    } else {
+        auto lower = Table("codes");
+        lower->Open();
+        EXPECT_EQ(lower->RecordCount(), 2);
+    }
+}
+
 TEST(SqliteErrors, FileNotFoundAndNotADatabase) {
     TTable t(nullptr);
     t.SetTableName("users");
