@@ -126,6 +126,7 @@ enum Side { kLeft, kTop, kRight, kBottom };
 struct PageState {
     String printer;
     String port;
+    bool pcl = false;  // the printer speaks HP PCL (asked once per printer)
     std::vector<QPageSize> papers;
     QPageSize paper;
     bool landscape = false;
@@ -252,7 +253,7 @@ protected:
         const bool hooked = (FPsd.Flags & PSD_ENABLEPAGEPAINTHOOK) && FPsd.lpfnPagePaintHook;
         const bool ownContents = !(FPsd.Flags & PSD_DISABLEPAGEPAINTING);
         if (hooked) {
-            const bool pcl = vcl::qt::IsHpPclPrinter(FState.printer);
+            const bool pcl = FState.pcl;
             WORD flags = envelope ? (FState.landscape ? (pcl ? PSD_ENVELOPE_LANDSCAPE_HPPCL : PSD_ENVELOPE_LANDSCAPE_DOTMATRIX)
                                                       : PSD_ENVELOPE_PORTRAIT_DOTMATRIX)
                                   : (FState.landscape ? (pcl ? PSD_PAPER_LANDSCAPE_HPPCL : PSD_PAPER_LANDSCAPE_DOTMATRIX)
@@ -569,6 +570,7 @@ private:
             if (chosen.empty() || chosen == FState.printer) break;
             FState.printer = chosen;
             FState.port = vcl::qt::PrinterPortName(chosen);
+            FState.pcl = vcl::qt::IsHpPclPrinter(chosen);
             ChoosePaper(FState, FState.paper);
             if (!(FPsd.Flags & PSD_MINMARGINS)) PrinterMinimum(FState, FUnits);
             FillPapers();
@@ -714,6 +716,7 @@ BOOL RunPageSetupWindow(PAGESETUPDLGA& psd, DWORD& error) {
                                    vcl::mtWarning, {vcl::mbOK});
     }
     state.port = psd.hDevNames && device == state.printer ? port : vcl::qt::PrinterPortName(state.printer);
+    state.pcl = vcl::qt::IsHpPclPrinter(state.printer);
 
     const QPageLayout start = vcl::qt::PrinterDefaultLayout(state.printer);
     ChoosePaper(state, vcl::qt::PaperOfDevMode(state.devMode, start.pageSize()));
