@@ -181,7 +181,10 @@ TEST_F(PageSetupDialog, FlagsAndHooksFollowOptionsUnitsAndEvents) {
 
 TEST_F(PageSetupDialog, WithoutEventsTheWindowKeepsItsPlaceAndItsPrinterSetup) {
     TZELPageSetupDialog d(nullptr);
+    // A window manager places and frames the window as it maps it: the
+    // place is read once that has settled.
     user.When("PageSetupDialog")
+        .Wait(100)
         .Do([&] {
             win::RECT r = Frame();
             EXPECT_EQ(r.top, (ScreenH() - (r.bottom - r.top)) / 2) << "centred, as the window places itself";
@@ -202,6 +205,7 @@ TEST_F(PageSetupDialog, OnPrinterReplacesThePrinterSetupAndPlacesTheWindow) {
     });
     win::HWND window = nullptr;
     user.When("PageSetupDialog")
+        .Wait(100)
         .Do([&] {
             window = win::qt::HandleOf(Window());
             win::RECT r = Frame();
@@ -232,6 +236,7 @@ TEST_F(PageSetupDialog, PaintEventsWithoutOnPrinterLeaveThePrinterButtonToTheWin
                 return false;
             });
         user.When("PageSetupDialog")
+            .Wait(100)
             .Do([&] {
                 win::RECT r = Frame();
                 EXPECT_EQ(r.top, (ScreenH() - (r.bottom - r.top)) / 3);
