@@ -17,4 +17,10 @@ void ZELRegisterClasses() {
     vcl::RegisterClass(TZELShellAbout::ClassInfo());
     vcl::RegisterClass(TZELTipTricks::ClassInfo());
     vcl::RegisterClass(TZELTextFileView::ClassInfo());
+    vcl::RegisterDBClasses();
+    vcl::RegisterClass(TZELDBPasswordDlg::ClassInfo());
+    vcl::RegisterClass(TZELImageViewForm::ClassInfo());
+    vcl::RegisterClass(TZELDBImageView::ClassInfo());
+    vcl::RegisterClass(TZELMemoViewForm::ClassInfo());
+    vcl::RegisterClass(TZELDBMemoView::ClassInfo());
 }
