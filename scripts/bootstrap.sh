@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libpq-dev postgresql libcrypt-dev
   libcanberra-dev
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps openbox x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   poppler-utils cups-client
   clang libclang-rt-14-dev

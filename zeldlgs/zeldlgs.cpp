@@ -13,6 +13,7 @@ void ZELRegisterClasses() {
     vcl::RegisterClass(TZELPasswordDlg::ClassInfo());
     vcl::RegisterClass(TZELQueryAccess::ClassInfo());
     vcl::RegisterClass(TZELFolderBrowser::ClassInfo());
+    vcl::RegisterClass(TZELPageSetupDialog::ClassInfo());
     vcl::RegisterClass(TZELShellAbout::ClassInfo());
     vcl::RegisterClass(TZELTipTricks::ClassInfo());
     vcl::RegisterClass(TZELTextFileView::ClassInfo());

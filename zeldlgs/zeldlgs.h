@@ -7,6 +7,7 @@
 #include "ZELTDBPasswordDlg.h"
 #include "ZELDlgReg.h"
 #include "ZELTFolderBrowser.h"
+#include "ZELTPSDialog.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTQueryAccess.h"
 #include "ZELTShellAbout.h"

@@ -6,13 +6,18 @@
 #include <memory>
 
 #include "TestDatabase.h"
+#include "WindowTest.h"
 #include "vcl/DBTables.h"
 
 namespace zeltest {
 
-class DbTest : public ::testing::TestWithParam<Engine> {
+// Base is ::testing::Test, or WindowTest for tests that show windows.
+template <class Base>
+class DbFixture : public Base, public ::testing::WithParamInterface<Engine> {
 protected:
+    using ::testing::WithParamInterface<Engine>::GetParam;
     void SetUp() override {
+        Base::SetUp();
         std::string skip;
         db = TestDatabase::Create(GetParam(), skip);
         if (!db) GTEST_SKIP() << "PostgreSQL cases skipped: " << skip;
@@ -49,6 +54,9 @@ protected:
 
     std::unique_ptr<TestDatabase> db;
 };
+
+using DbTest = DbFixture<::testing::Test>;
+using DbWindowTest = DbFixture<WindowTest>;
 
 inline std::string EngineParamName(const ::testing::TestParamInfo<Engine>& i) { return EngineName(i.param); }
 
