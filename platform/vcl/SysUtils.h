@@ -78,6 +78,17 @@ bool DirectoryExists(const String& path);
 // The whole content of a file; raises EInOutError when it cannot be opened
 // or read (a folder included).
 String ReadWholeFile(const String& fileName);
+// The whole content of a regular file (or of the one a link names), of at
+// most MaxBytes. Never waits: a FIFO, a device, a socket or a folder is
+// refused without being read, as is a file larger than MaxBytes. Raises
+// EInOutError naming the file and why.
+String ReadRegularFile(const String& fileName, std::uint64_t MaxBytes);
+// What a file of this mode is, in words ("a FIFO", "a device", ...), or
+// empty for a regular file.
+String FileKindOf(unsigned Mode);
+// The memory this process can still take, in bytes: what the system has
+// available, less nothing for swap, bounded by the process's own limits.
+std::uint64_t AvailableMemory();
 String ExtractFileName(const String& path);
 String ExtractFilePath(const String& path);  // with the trailing separator
 String ExtractFileExt(const String& path);   // with the dot, or empty
