@@ -138,6 +138,14 @@ bool IsValidIdent(std::string_view s) {
     return true;
 }
 
+void WipeString(String& s) noexcept {
+    // The whole room, not just the text: a shorter value may have replaced
+    // a longer one in place.
+    s.resize(s.capacity());
+    explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
 String IntToStr(long long value) { return std::to_string(value); }
 
 long long StrToInt(std::string_view s) {
