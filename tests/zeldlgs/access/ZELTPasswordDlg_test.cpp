@@ -291,6 +291,42 @@ TEST_F(PasswordDlg, EventsComeInTheDocumentedOrder) {
     }
 }
 
+// After a wrong attempt, by Enter or by a click on OK (also one whose
+// handler raised), the wrong text is selected in the focused edit: the next
+// keys replace it, and Enter checks the new text.
+TEST_F(PasswordDlg, ARetryReplacesTheWrongText) {
+    for (bool click : {false, true}) {
+        for (bool raising : {false, true}) {
+            SCOPED_TRACE(std::string(click ? "click" : "Enter") + (raising ? ", raising handler" : ""));
+            log.clear();
+            TZELPasswordDlg dlg(nullptr);
+            dlg.Setscramble(ZELTPasswordDlg::ScrambleText("se"));
+            Record(dlg);
+            if (raising) dlg.SetOnWrongPassword([](TObject*) { throw Exception("Wrong"); });
+            auto& s = user.When("PasswordForm").Type("PASS", "wrong");
+            if (click) s.Click("BitBtn1");
+            else s.PressKey(VK_RETURN);
+            s.Do([] {
+                 ASSERT_TRUE(FormOpen());
+                 auto* edit = static_cast<QLineEdit*>(PassForm->PASS->Widget());
+                 EXPECT_TRUE(PassForm->PASS->Focused());
+                 EXPECT_EQ(edit->selectedText(), "wrong");
+             })
+                .PressKey('S')
+                .PressKey('E')
+                .PressKey(VK_RETURN)
+                .Wait(50)
+                .Do([] {
+                    if (FormOpen()) PassForm->Close();  // the retry went wrong
+                });
+            EXPECT_TRUE(dlg.Execute());
+            user.Finish();
+            EXPECT_EQ(log.back(), "OnRightPassword (hidden)");
+            exceptions.clear();
+        }
+    }
+}
+
 TEST_F(PasswordDlg, TheLastAllowedWrongAttemptClosesTheForm) {
     // NoOfRetries -> wrong attempts the user gets.
     for (auto [retries, attempts] : {std::pair{0, 1}, {1, 1}, {3, 3}, {255, 255}}) {
