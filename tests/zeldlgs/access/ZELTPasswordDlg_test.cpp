@@ -301,6 +301,7 @@ TEST_F(PasswordDlg, ARetryReplacesTheWrongText) {
             log.clear();
             TZELPasswordDlg dlg(nullptr);
             dlg.Setscramble(ZELTPasswordDlg::ScrambleText("se"));
+            dlg.SetNoOfRetries(2);  // a retry that goes wrong ends the dialog
             Record(dlg);
             if (raising) dlg.SetOnWrongPassword([](TObject*) { throw Exception("Wrong"); });
             auto& s = user.When("PasswordForm").Type("PASS", "wrong");
@@ -314,11 +315,7 @@ TEST_F(PasswordDlg, ARetryReplacesTheWrongText) {
              })
                 .PressKey('S')
                 .PressKey('E')
-                .PressKey(VK_RETURN)
-                .Wait(50)
-                .Do([] {
-                    if (FormOpen()) PassForm->Close();  // the retry went wrong
-                });
+                .PressKey(VK_RETURN);
             EXPECT_TRUE(dlg.Execute());
             user.Finish();
             EXPECT_EQ(log.back(), "OnRightPassword (hidden)");
