@@ -316,6 +316,12 @@ TEST_F(PasswordDlg, ARetryReplacesTheWrongText) {
                 .PressKey('S')
                 .PressKey('E')
                 .PressKey(VK_RETURN);
+            // A raising handler never counts the attempt: a retry that went
+            // wrong would leave the form open.
+            QTimer watchdog;
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [] { if (FormOpen()) PassForm->Close(); });
+            watchdog.start(3000);
             EXPECT_TRUE(dlg.Execute());
             user.Finish();
             EXPECT_EQ(log.back(), "OnRightPassword (hidden)");
