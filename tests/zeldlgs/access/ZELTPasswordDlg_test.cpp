@@ -1,5 +1,6 @@
 // The password dialog: its properties and form file, the scrambled form,
 // and the real window driven by the scripted user.
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -255,6 +256,29 @@ TEST_F(PasswordDlg, TheFormOpensAsDesignedWithTheComponentsSettings) {
         .CloseBox();
     EXPECT_TRUE(dlg.Execute());
     EXPECT_EQ(PassForm, nullptr);
+}
+
+// The labels size themselves to their text, so a larger font grows them
+// instead of cutting the text.
+TEST_F(PasswordDlg, LabelsGrowWithALargerFont) {
+    TZELPasswordDlg dlg(nullptr);
+    TFont big;
+    big.SetHeight(-22);
+    dlg.SetFonts(&big);
+    user.When("PasswordForm").Do([&] {
+        TPasswordForm* p = PassForm;
+        for (TLabel* l : {p->PASST, p->FCapt}) {
+            QFontMetrics fm(l->Widget()->font());
+            SCOPED_TRACE(l->Name());
+            EXPECT_TRUE(l->AutoSize());
+            EXPECT_GE(l->Width(), std::min(fm.horizontalAdvance(QString::fromStdString(l->Caption())), p->ClientWidth()));
+            EXPECT_GE(l->Height(), fm.height());
+            EXPECT_EQ(l->Widget()->size(), QSize(l->Width(), l->Height()));
+        }
+        EXPECT_EQ(p->FCapt->Width(), p->ClientWidth()) << "the prompt still spans the form";
+        EXPECT_FALSE(p->Image2->Transparent());
+    }).Click("BitBtn2");
+    dlg.Execute();
 }
 
 TEST_F(PasswordDlg, EventsComeInTheDocumentedOrder) {
