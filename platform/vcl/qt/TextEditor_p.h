@@ -21,6 +21,9 @@
 
 #include "vcl/qt/TextStore_p.h"
 
+class QLabel;
+class QLineEdit;
+
 namespace vcl::qt {
 
 class TextEditor : public QAbstractScrollArea {
@@ -31,12 +34,19 @@ public:
     explicit TextEditor(QWidget* parent = nullptr);
     ~TextEditor() override;
 
-    // The text, UTF-8 with LF between lines.
+    // The text, UTF-8 with LF between lines. Bytes that are not UTF-8 are
+    // kept as they are and shown as escapes (\xE9), as are U+2028 and U+2029
+    // (\u2028), which would otherwise break the line on screen.
     const TextStore& store() const { return FStore; }
     std::string text() const { return FStore.text(); }
+    // A byte of its own for each LF, carried along by edits and undo (an LF
+    // typed or inserted gets 0): what the text's owner wants to remember of
+    // each line break. Empty while every tag is 0.
+    using Tags = std::vector<std::uint8_t>;
+    const Tags& breakTags() const { return FTags; }
     // A new text: the caret goes to the start, undo starts afresh and the
     // text counts as unmodified.
-    void setText(std::string utf8);
+    void setText(std::string utf8, Tags tags = {});
     // Replaces the bytes [from, to) as one step that can be undone; the
     // caret and anchor keep their places in the text around it.
     void replace(Pos from, Pos to, std::string_view utf8);
@@ -74,11 +84,26 @@ public:
     // The rows a line takes on screen (more than one when it wraps).
     int rowCount(int line) const;
 
+    // The bar at the editor's foot (Ctrl+F, Ctrl+G): find text, Enter for
+    // the next match and Shift+Enter for the one before, ignoring the case
+    // of a to z; or go to a line by its number. Escape closes it.
+    void openFindBar(bool goToLine);
+    void closeFindBar();
+    bool findBarOpen() const;
+    // Selects the next (or previous) match of text from the selection on,
+    // going round the text's end; false when there is none.
+    bool find(std::string_view text, bool backward);
+    // The caret to the start of a line, counted from 1 and kept in range.
+    void goToLine(int number);
+
 signals:
     void textChanged();
+    // The caret or the selection moved (a change of the text included).
+    void selectionChanged();
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -94,14 +119,34 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
-    // A place on screen: a row of a line.
+    // A place on screen: a row of a piece of a line. A long line is laid
+    // out in pieces of a few kilobytes, so that showing it or typing into it
+    // costs what its visible part costs: with word wrap each piece starts a
+    // row of its own, without it the pieces run on side by side.
     struct Row {
         int line = 0;
+        int piece = 0;
         int row = 0;
         auto operator<=>(const Row&) const = default;
     };
+    int pieceCount(int line) const;
+    // The piece holding byte offset off of the line (a piece's first byte
+    // is its own; the line's end is the last piece's).
+    int pieceAt(int line, Pos off) const;
+    Pos pieceStart(int line, int piece) const;
+    std::string_view pieceText(int line, int piece) const;
+    // Pieces that take rows of their own: all with word wrap, else one.
+    int rowPieces(int line) const { return FWordWrap ? pieceCount(line) : 1; }
+    int rowsIn(int line, int piece) const;
+    // The rows of a line, counted up to limit at most.
+    int lineRows(int line, int limit) const;
+    // Without word wrap: where the piece starts across the line.
+    qreal pieceX(int line, int piece) const;
+    int pieceAtX(int line, qreal x) const;
+    void forgetLayouts(int line, int fromPiece);
     enum class Motion {
         NextChar, PreviousChar, NextWord, PreviousWord, NextLine, PreviousLine, NextPage, PreviousPage,
         StartOfRow, EndOfRow, StartOfLine, EndOfLine, StartOfText, EndOfText
@@ -118,13 +163,15 @@ private:
         std::string removed, inserted;
         Pos anchorBefore, posBefore;
         bool typed;
+        Tags removedTags = {}, insertedTags = {};  // empty: all 0
     };
     // How a change moves the caret: typed text joins the step before it and
     // puts the caret after it, as inserted text does; a replacement keeps
     // caret and anchor where they were in the text around it.
     enum class Kind { Typed, Inserted, Replaced };
 
-    QTextLayout* layout(int line) const;
+    QTextLayout* layout(int line, int piece) const;
+    std::unique_ptr<QTextLayout> makeLayout(int line, int piece) const;
     Row rowOf(Pos p) const;
     qreal xOf(Pos p) const;
     Pos hit(QPointF viewportPoint) const;
@@ -138,7 +185,7 @@ private:
     void setCaret(Pos p, bool select);
     // The one path of every change; records it for undo unless it is an
     // undo or redo itself.
-    void change(Pos from, Pos to, std::string_view s, Kind kind, bool record = true);
+    void change(Pos from, Pos to, std::string_view s, Kind kind, bool record = true, const Tags& tags = {});
     void apply(const Edit& e, bool forward);
     void typeText(const QString& t);
     void deleteBack(bool word);
@@ -146,6 +193,8 @@ private:
     void selectWordAt(Pos p);
     void selectLineAt(Pos p);
     void copyToSelectionClipboard() const;
+    void placeFindBar();
+    void runFindBar(bool backward);
 
     void textLayoutChanged();
     void updateScrollBars();
@@ -156,6 +205,7 @@ private:
     qreal textWidth() const;
 
     TextStore FStore;
+    Tags FTags;
     Pos FPos = 0, FAnchor = 0;
     qreal FGoalX = -1;  // where Up and Down aim, kept while they repeat
     Row FTop;
@@ -166,13 +216,20 @@ private:
     qreal FTabStop = 80;
     int FRowHeight = 16;
     mutable qreal FWidest = 0;
-    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> FLayouts;
+    mutable std::unordered_map<std::int64_t, std::unique_ptr<QTextLayout>> FLayouts;  // by line and piece
+    mutable std::unordered_map<int, std::vector<qreal>> FPieceX;  // without word wrap: where each piece starts
     mutable bool FRangeStale = false;
     bool FSettingTop = false;
 
     std::vector<Edit> FUndo, FRedo;
     std::ptrdiff_t FClean = 0;  // the undo depth of the unmodified text; -1 when gone
     bool FMergeTyping = false;
+
+    QWidget* FFindBar = nullptr;
+    QLineEdit* FFindText = nullptr;
+    QLabel* FFindLabel = nullptr;
+    QLabel* FFindInfo = nullptr;
+    bool FGoToMode = false;
 
     QString FPreedit;  // what an input method is composing, not yet in the text
     int FPreeditCursor = 0;

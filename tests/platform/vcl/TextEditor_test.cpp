@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <random>
 
@@ -66,6 +67,9 @@ TEST(TextStore, AgreesWithAStringUnderRandomEdits) {
     EXPECT_EQ(store.characterStart(3), 1);
     EXPECT_EQ(store.characterStart(4), 4);
     EXPECT_EQ(store.characterStart(99), 5);
+    // Bytes that are not UTF-8 are characters of their own.
+    store.assign("\xC3\xA9\x80\x80x\xE2\x82");
+    for (int p = 0; p <= 7; ++p) EXPECT_EQ(store.characterStart(p), p == 1 ? 0 : p) << p;
 }
 
 class TextEditorTest : public zeltest::WindowTest {
@@ -129,6 +133,13 @@ TEST_F(TextEditorTest, KeysMoveSelectAndEdit) {
         {"Delete at a line's end joins", "ab\ncd", 2, {{Qt::Key_Delete, none}}, "abcd", "2"},
         {"Ctrl+Backspace takes the word", "one two", 7, {{Qt::Key_Backspace, ctrl}}, "one ", "4"},
         {"Enter breaks the line", "abcd", 2, {{Qt::Key_Return, none}}, "ab\ncd", "3"},
+        {"Right over a byte that is not UTF-8", "a\xE9" "b", 0, {{Qt::Key_Right, none}, {Qt::Key_Right, none}}, "a\xE9" "b", "2"},
+        {"Left back over it", "a\xE9" "b", 2, {{Qt::Key_Left, none}}, "a\xE9" "b", "1"},
+        {"Right over stray continuation bytes", "\xC3\xA9\x80\x80x", 0,
+         {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}}, "\xC3\xA9\x80\x80x", "4"},
+        {"Backspace takes a stray byte alone", "a\x80", 2, {{Qt::Key_Backspace, none}}, "a", "1"},
+        {"Right over a line separator, which breaks no line", "a\xE2\x80\xA8" "b", 0,
+         {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}}, "a\xE2\x80\xA8" "b", "4"},
         {"typing replaces the selection", "abc", 0, {{Qt::Key_A, ctrl}, {Qt::Key_Z, none}}, "z", "1"},
         {"Backspace takes the selection", "abc\ndef", 1, {{Qt::Key_Down, shift}, {Qt::Key_Backspace, none}}, "aef", "1"},
     };
@@ -232,6 +243,57 @@ TEST_F(TextEditorTest, WrappedLinesMoveByRow) {
     EXPECT_GT(e->horizontalScrollBar()->maximum(), 0);
     w.key(Qt::Key_End);
     EXPECT_GT(e->horizontalScrollBar()->value(), 0) << "the view follows the caret";
+}
+
+TEST_F(TextEditorTest, ALongLineWithoutBlanksIsOneLineToTheKeys) {
+    // Longer than a piece of layout several times, with a two-byte letter
+    // across the place where the first piece would end.
+    String line(6000, 'a');
+    line.replace(2047, 2, "\xC3\xA9");
+    for (std::size_t i = 100; i < line.size(); i += 700) line[i] = 'b';
+    Window w(line + "\nnext", 300, 150);
+    qt::TextEditor* e = w.editor();
+    w.caret(2046);
+    w.key(Qt::Key_Right);
+    w.key(Qt::Key_Right);
+    EXPECT_EQ(w.where(), "2049") << "over the letter in one step";
+    w.key(Qt::Key_Right);
+    w.key(Qt::Key_Left);
+    w.key(Qt::Key_Left);
+    EXPECT_EQ(w.where(), "2047");
+    // Down row by row reaches the next line only after every row of this one.
+    const int rows = e->rowCount(0);
+    EXPECT_GT(rows, 6000 / 80);
+    w.caret(0);
+    int downs = 0;
+    while (e->store().lineAt(e->position()) == 0 && downs < 1000) {
+        w.key(Qt::Key_Down);
+        ++downs;
+    }
+    EXPECT_EQ(downs, rows);
+    for (int i = 0; i < rows; ++i) w.key(Qt::Key_Up);
+    EXPECT_EQ(e->store().lineAt(e->position()), 0);
+    EXPECT_LT(e->position(), 60) << "back in the first row";
+    // Typing in the middle, then the wheel scrolls down rows within the line.
+    w.caret(3000);
+    QTest::keyClicks(e, "XY");
+    EXPECT_EQ(w.edit->TextBytes().substr(2998, 6), "aaXYaa");
+    w.key(Qt::Key_Home, Qt::ControlModifier);
+    QWheelEvent wheel(QPointF(50, 50), e->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(e->viewport(), &wheel);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_GT(e->position(), 100) << "the click lands rows down into the line";
+    EXPECT_EQ(e->store().lineAt(e->position()), 0);
+    // Without word wrap the line runs on: End goes to its end and the view follows.
+    w.edit->SetWordWrap(false);
+    w.caret(0);
+    w.key(Qt::Key_End);
+    EXPECT_EQ(e->position(), 6002);
+    EXPECT_GT(e->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(e->horizontalScrollBar()->maximum(), e->horizontalScrollBar()->value());
+    w.key(Qt::Key_Left);
+    EXPECT_EQ(e->position(), 6001);
 }
 
 TEST_F(TextEditorTest, TheViewFollowsTheCaretAndPagesTurn) {

@@ -295,15 +295,16 @@ TEST_F(TextView, TheWindowOpensAsDesignedWithTheDefaults) {
             TMenuItem* item;
             const char* caption;
             int group;
+            char key;  // with Ctrl, or none
         };
-        for (const Item& i : {Item{f->File1, "&File", 1}, Item{f->New1, "&New", 0}, Item{f->Open1, "&Open..", 0},
-                              Item{f->Save1, "&Save...", 0}, Item{f->N1, "-", 0}, Item{f->Print1, "&Print...", 0},
-                              Item{f->N2, "-", 0}, Item{f->Exit1, "E&xit", 0}, Item{f->Edit1, "&Options", 2},
-                              Item{f->WordWrap1, "&Word Wrap", 0}, Item{f->N3, "-", 0}, Item{f->Font1, "&Fonts...", 0},
-                              Item{f->Background1, "Background...", 0}}) {
+        for (const Item& i : {Item{f->File1, "&File", 1, 0}, Item{f->New1, "&New", 0, 'N'}, Item{f->Open1, "&Open..", 0, 'O'},
+                              Item{f->Save1, "&Save...", 0, 'S'}, Item{f->N1, "-", 0, 0}, Item{f->Print1, "&Print...", 0, 'P'},
+                              Item{f->N2, "-", 0, 0}, Item{f->Exit1, "E&xit", 0, 'Q'}, Item{f->Edit1, "&Options", 2, 0},
+                              Item{f->WordWrap1, "&Word Wrap", 0, 0}, Item{f->N3, "-", 0, 0}, Item{f->Font1, "&Fonts...", 0, 0},
+                              Item{f->Background1, "Background...", 0, 0}}) {
             EXPECT_EQ(i.item->Caption(), i.caption);
             EXPECT_EQ(i.item->GroupIndex(), i.group) << i.caption;
-            EXPECT_EQ(i.item->ShortCut(), scNone) << i.caption;
+            EXPECT_EQ(i.item->ShortCut(), i.key ? ShortCut(i.key, {ssCtrl}) : scNone) << i.caption;
         }
         EXPECT_FALSE(f->Font1->Checked());
         EXPECT_EQ(f->PrintDialog1->Options(), TPrintDialogOptions{poPageNums});
@@ -502,7 +503,7 @@ TEST_F(TextView, OpenFileOnExecuteLoadsOrSaysWhy) {
         String text;
     };
     const Case cases[] = {
-        {"an existing file", true, file, nullptr, "first line\nsecond line"},
+        {"an existing file", true, file, nullptr, "first line\nsecond line\n"},
         {"no name", true, "", ZELTTextFileView::NoFileMessage, "put in by OnExecute\n"},
         {"a missing file", true, tmp.file("missing.txt"), ZELTTextFileView::MissingFileMessage, "put in by OnExecute\n"},
         {"a folder", true, tmp.path(), ZELTTextFileView::MissingFileMessage, "put in by OnExecute\n"},
@@ -607,7 +608,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
     // A second Open cancelled keeps the text and the upper-case name.
     Command(user, [] { return fvwf->Open1; }, [&] {
         EXPECT_EQ(fvwf->Caption(), caption);
-        EXPECT_EQ(EditorText(), "from the file");
+        EXPECT_EQ(EditorText(), "from the file\n");
     });
     user.When("OpenDialog").Click("Cancel");
     // Save proposes the opened file by its real name, though the caption is upper case.
@@ -631,7 +632,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
     user.Finish();
 
     EXPECT_EQ(caption, upper(lower)) << "upper-cased: a to z only, the rest unchanged";
-    EXPECT_EQ(text, "from the file");
+    EXPECT_EQ(text, "from the file\n");
     EXPECT_EQ(proposed, lower);
     EXPECT_EQ(field, "notes-1\xC3\xA9.txt") << "the dialog shows the real name";
     EXPECT_EQ(zeltest::ReadFile(saved), "from the file\n");
@@ -663,6 +664,11 @@ TEST_F(TextView, FilesOpenedAndSavedKeepTheirBytes) {
         {"an empty file", ""},
         {"a byte order mark", "\xEF\xBB\xBFmarked\n"},
         {"blank lines at the end", "text\n\n\n"},
+        {"mixed line breaks", "one\r\ntwo\nthree\rfour\r\n"},
+        {"UTF-8 with a stray byte", "caf\xC3\xA9 \xE9t\xC3\xA9\n"},
+        {"separators and a noncharacter", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xEF\xB7\x90\n"},
+        {"UTF-16 with its mark", String("\xFF\xFE" "h\0\xE9\0\r\0\n\0", 10)},
+        {"UTF-32 big-endian", String("\0\0\xFE\xFF\0\0\0x\0\0\0\n", 12)},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -682,6 +688,218 @@ TEST_F(TextView, FilesOpenedAndSavedKeepTheirBytes) {
         user.Finish();
         EXPECT_EQ(zeltest::ReadFile(out), c.bytes) << c.what;
         EXPECT_EQ(zeltest::ReadFile(in), c.bytes) << c.what;
+    }
+}
+
+TEST_F(TextView, GeneratedOddFilesComeBackThroughTheWindow) {
+    const String pieces[] = {"ab", "\n", "\r\n", "\r", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90", "\xC3\xA9",
+                             "\xE9", "\x80", "\xE2\x82", "\xEF\xBB\xBF", String(1, '\0'), "\t", "\xF0\x9F\x98\x80"};
+    TZELTextViewForm f(Application);
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const String in = tmp.file("odd.txt");
+    for (int n = 0; n < 1000; ++n) {
+        String bytes;
+        for (int k = static_cast<int>(next() >> 8) % 30; k > 0; --k) bytes += pieces[(next() >> 8) % std::size(pieces)];
+        if (n % 40 == 3) bytes = String("\xFF\xFE", 2) + bytes;  // a mark the rest does not bear out
+        zeltest::WriteFile(in, bytes);
+        f.LoadFile(in);
+        const String back =
+            ZELTextFiles::Encode(f.RichEdit1->TextBytes(), f.TextFormat(), f.RichEdit1->BreakTags());
+        ASSERT_EQ(back, bytes) << "file " << n;
+        if (n % 100 == 0) {  // the whole way to the disk now and then
+            ASSERT_TRUE(f.SaveFile(in));
+            ASSERT_EQ(zeltest::ReadFile(in), bytes) << "file " << n;
+        }
+    }
+}
+
+TEST_F(TextView, EditedLinesKeepTheirOwnLineBreaks) {
+    const String file = tmp.file("mixed.txt"), original = "a\r\nb\nc\rd";
+    zeltest::WriteFile(file, original);
+    TZELTextViewForm f(Application);
+    f.LoadFile(file);
+    auto* editor = static_cast<qt::TextEditor*>(f.RichEdit1->Widget());
+    auto saved = [&] { return ZELTextFiles::Encode(f.RichEdit1->TextBytes(), f.TextFormat(), f.RichEdit1->BreakTags()); };
+    // A new line takes the file's first line break; the others stay.
+    f.RichEdit1->SetSelStart(3);  // the end of "b"
+    QTest::keyClicks(editor, "X");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "Y");
+    EXPECT_EQ(saved(), "a\r\nbX\r\nY\nc\rd");
+    // Joining two lines and undoing it all gives each break back.
+    f.RichEdit1->SetSelStart(0);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(saved(), "abX\r\nY\nc\rd");
+    while (f.RichEdit1->CanUndo()) f.RichEdit1->Undo();
+    EXPECT_EQ(saved(), original);
+    // Lines() changes in place: the lines around keep theirs.
+    f.RichEdit1->Lines()->Put(1, "B");
+    f.RichEdit1->Lines()->Delete(0);
+    EXPECT_EQ(saved(), "B\nc\rd");
+}
+
+TEST_F(TextView, LinesCountedShownPrintedAndSavedAgree) {
+    // Lines put in by code, by the file and by typing are the same lines.
+    const String pdf = tmp.file("lines.pdf"), out = tmp.file("lines.txt"), blank = tmp.file("blank.txt");
+    zeltest::WriteFile(blank, "a\n\n");
+    TZELTextFileView v(nullptr);
+    int counted = -1, afterOpen = -1;
+    v.SetOnExecute([&](TObject*) {
+        fvwf->RichEdit1->Lines()->Add("hello");
+        fvwf->RichEdit1->Lines()->Add("world");
+        counted = fvwf->RichEdit1->Lines()->Count();
+    });
+    v.SetOnOpenFile([&](TObject*) {
+        fvwf->RichEdit1->Lines()->Add("x");
+        afterOpen = fvwf->RichEdit1->Lines()->Count();
+    });
+    Command(user, [] { return fvwf->Print1; });
+    PrintToPdf(user, pdf);
+    Command(user, [] { return fvwf->Save1; });
+    user.When("SaveDialog").SetText("FileName", out).Click("OK");
+    Command(user, [] { return fvwf->Open1; });
+    user.When("OpenDialog").SetText("FileName", blank).Click("OK");
+    Command(user, [] { return fvwf->Save1; });
+    user.When("SaveDialog").SetText("FileName", blank).Click("OK");
+    user.When("ZELTextViewForm").CloseBox();
+    v.Execute();
+    user.Finish();
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(zeltest::ReadPdf(pdf).Lines(), (std::vector<std::string>{"hello", "world"}));
+    EXPECT_EQ(zeltest::ReadFile(out), "hello\nworld\n") << "no empty line gained";
+    EXPECT_EQ(afterOpen, 3) << "a, the blank line, x";
+    EXPECT_EQ(zeltest::ReadFile(blank), "a\n\nx\n") << "the blank line stays";
+}
+
+// ---- the status line, the keys and the bars ----
+
+namespace {
+
+QWidget* EditorWidget() { return fvwf->RichEdit1->Widget(); }
+void Keys(const char* text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+String Status() {
+    String s;
+    for (int i = 0; i < 3; ++i) s += (i ? " | " : "") + fvwf->StatusLine()->PanelText(i);
+    return s;
+}
+String Selected() { return fvwf->RichEdit1->SelText(); }
+
+}  // namespace
+
+TEST_F(TextView, TheStatusLineTellsEncodingLineBreaksAndPlace) {
+    struct Case {
+        const char* what;
+        String bytes;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"UTF-8 with CR LF", "one\r\ntwo\r\n", "UTF-8 | CR LF | Line 1, column 1"},
+        {"a byte order mark and mixed breaks", "\xEF\xBB\xBF" "a\nb\r\n", "UTF-8 with BOM | LF, mixed | Line 1, column 1"},
+        {"8-bit", "caf\xE9\n", "Windows-1252 | LF | Line 1, column 1"},
+        {"UTF-16", String("\xFF\xFE" "a\0\n\0", 6), "UTF-16 LE | LF | Line 1, column 1"},
+    };
+    for (const Case& c : cases) {
+        const String file = tmp.file("status.txt");
+        zeltest::WriteFile(file, c.bytes);
+        TZELTextFileView v(nullptr);
+        v.SetOpenFileOnExecute(true);
+        v.SetOpenFilename(file);
+        String seen, moved;
+        user.When("ZELTextViewForm").Do([&] {
+            seen = Status();
+            fvwf->RichEdit1->SetFocus();
+            Key(Qt::Key_Down);
+            Key(Qt::Key_End);
+            moved = Status();
+        }).CloseBox();
+        v.Execute();
+        user.Finish();
+        EXPECT_EQ(seen, c.status) << c.what;
+        EXPECT_NE(moved.find("Line 2"), String::npos) << c.what << ": " << moved;
+    }
+    // A new text, and the column counts characters, not bytes.
+    TZELTextFileView v(nullptr);
+    String typed;
+    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([&] {
+        fvwf->RichEdit1->SetSelText("\xC3\xA9\xE2\x82\xAC");
+        typed = Status();
+    }).CloseBox();
+    v.Execute();
+    user.Finish();
+    EXPECT_EQ(typed, "UTF-8 | LF | Line 1, column 4");
+}
+
+TEST_F(TextView, FindAndGoToLineAreBarsInsideTheEditor) {
+    const String file = tmp.file("find.txt");
+    zeltest::WriteFile(file, "one\nAlpha\ntwo alpha\nend\n");
+    TZELTextFileView v(nullptr);
+    v.SetOpenFileOnExecute(true);
+    v.SetOpenFilename(file);
+    std::vector<String> steps;
+    user.When("ZELTextViewForm").Do([&] {
+        const int entries = fvwf->MainMenu1->Items()->Count();
+        fvwf->RichEdit1->SetFocus();
+        Key(Qt::Key_G, Qt::ControlModifier);
+        auto* bar = EditorWidget()->findChild<QWidget*>("FindBar");
+        ASSERT_TRUE(bar && bar->isVisible());
+        Keys("3");
+        Key(Qt::Key_Return);
+        steps.push_back(Status() + (bar->isVisible() ? " (bar open)" : ""));
+        Key(Qt::Key_F, Qt::ControlModifier);
+        Keys("ALPHA");
+        Key(Qt::Key_Return);
+        steps.push_back(Format("%d %s", {fvwf->RichEdit1->SelStart(), Selected()}));
+        Key(Qt::Key_Return);  // round the end, to the one in line 2
+        auto* info = EditorWidget()->findChild<QLabel*>("FindInfo");
+        steps.push_back(Format("%d %s %s", {fvwf->RichEdit1->SelStart(), Selected(), info->text().toStdString()}));
+        Key(Qt::Key_Return, Qt::ShiftModifier);  // back
+        steps.push_back(Format("%d %s", {fvwf->RichEdit1->SelStart(), Selected()}));
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Keys("nowhere");
+        Key(Qt::Key_Return);
+        steps.push_back(info->text().toStdString());
+        Key(Qt::Key_Escape);
+        steps.push_back(Format("%s %s", {bar->isVisible() ? "open" : "closed",
+                                         QApplication::focusWidget() == EditorWidget() ? "editor" : "elsewhere"}));
+        EXPECT_EQ(fvwf->MainMenu1->Items()->Count(), entries) << "no menu entry added";
+        Key(Qt::Key_G, Qt::ControlModifier);
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Keys("99");
+        Key(Qt::Key_Return);
+        steps.push_back(info->text().toStdString());
+        Key(Qt::Key_Escape);
+    }).CloseBox();
+    v.Execute();
+    user.Finish();
+    EXPECT_EQ(steps, (std::vector<String>{"UTF-8 | LF | Line 3, column 1", "14 alpha", "4 Alpha Went round the end",
+                                          "14 alpha", "Not found", "closed editor", "Enter a line number from 1 to 5"}));
+}
+
+TEST_F(TextView, FileCommandsHaveTheirKeysWhileTheyAreShown) {
+    for (bool shown : {true, false}) {
+        TZELTextFileView v(nullptr);
+        v.SetMenuFile(shown);
+        v.SetOnExecute([](TObject*) { fvwf->RichEdit1->SetTextBytes("some text\n"); });
+        bool opened = false;
+        String afterNew;
+        user.When("ZELTextViewForm").Do([&] {
+            fvwf->RichEdit1->SetFocus();
+            Key(Qt::Key_N, Qt::ControlModifier);
+            afterNew = EditorText();
+        });
+        if (shown) {
+            user.When("ZELTextViewForm").Do([&] { Key(Qt::Key_O, Qt::ControlModifier); });
+            user.When("OpenDialog").Do([&] { opened = true; }).Click("Cancel");
+        }
+        user.When("ZELTextViewForm").Do([&] { Key(Qt::Key_Q, Qt::ControlModifier); });
+        if (!shown) user.When("ZELTextViewForm").CloseBox();
+        v.Execute();
+        user.Finish();
+        EXPECT_EQ(afterNew, shown ? "" : "some text\n") << shown;
+        EXPECT_EQ(opened, shown);
     }
 }
 
@@ -712,7 +930,7 @@ TEST_F(TextView, TextTheFileCannotHoldIsNeverWrittenAsQuestionMarks) {
         Record(v);
         QString question;
         user.When("ZELTextViewForm").Do([] {
-            fvwf->RichEdit1->SetSelStart(static_cast<int>(EditorText().size()));
+            fvwf->RichEdit1->SetSelStart(static_cast<int>(EditorText().size()) - 1);  // the end of the line
             fvwf->RichEdit1->SetSelText(" \xE2\x86\x92 next");  // an arrow: not in Windows-1252
         });
         Command(user, [] { return fvwf->Save1; }, [] { EXPECT_EQ(fvwf->Caption(), UpperCase(fvwf->Caption())); });
@@ -823,9 +1041,9 @@ TEST_F(TextView, ReadonlyStopsTypingButNotTheCommands) {
     v.SetOpenFileOnExecute(true);
     v.SetOpenFilename(file);
     Command(user, [] { return fvwf->New1; }, [] { EXPECT_EQ(EditorText(), ""); });
-    Command(user, [] { return fvwf->Open1; }, [] { EXPECT_EQ(EditorText(), "loaded"); });
+    Command(user, [] { return fvwf->Open1; }, [] { EXPECT_EQ(EditorText(), "loaded\n"); });
     user.When("OpenDialog").SetText("FileName", file).Click("OK");
-    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([] { EXPECT_EQ(EditorText(), "loaded"); }).CloseBox();
+    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([] { EXPECT_EQ(EditorText(), "loaded\n"); }).CloseBox();
     v.Execute();
     user.Finish();
 }
