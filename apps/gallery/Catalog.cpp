@@ -17,6 +17,9 @@ const std::vector<TCatalogEntry>& Entries() {
         {"TZELFolderBrowser", "Asks for a folder in the shell's browse window, with a status line that follows the "
                               "selection.",
          {"BrowseCaption", "BrowseReturnPath", "BrowsePathLabel", "BrowseRoot", "Sound"}},
+        {"TZELPageSetupDialog", "Asks for the paper, its orientation and the margins in the system's page setup window "
+                                "and hands them to the printer; the application paints the sample page.",
+         {"Options", "Measurements"}},
         {"TZELShellAbout", "Shows the system's about box with the application's title, first line and text.",
          {"TitleLine", "FirstLine", "InfoLine", "Sound"}},
         {"TZELTextFileView", "Shows a text file in a small editor window with File and Options menus: new, open, "

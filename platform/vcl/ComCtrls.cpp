@@ -194,6 +194,7 @@ void TStatusBar::UpdatePanels() {
     auto* bar = static_cast<QStatusBar*>(Widget());
     if (!FImpl->simple) {
         FImpl->simple = new QLabel(bar);
+        FImpl->simple->setTextFormat(Qt::PlainText);  // a status text (a path, a name) is never markup
         FImpl->simple->setObjectName(QStringLiteral("SimpleText"));
         bar->addWidget(FImpl->simple, 1);
     }
@@ -207,6 +208,7 @@ void TStatusBar::UpdatePanels() {
         labels.clear();
         for (int i = 0; i < FPanels->Count(); ++i) {
             auto* l = new QLabel(bar);
+            l->setTextFormat(Qt::PlainText);
             l->setObjectName(QStringLiteral("Panel%1").arg(i));
             bool last = i + 1 == FPanels->Count();
             bar->addWidget(l, last ? 1 : 0);
