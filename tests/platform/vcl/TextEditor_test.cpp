@@ -140,6 +140,9 @@ TEST_F(TextEditorTest, KeysMoveSelectAndEdit) {
         {"Backspace takes a stray byte alone", "a\x80", 2, {{Qt::Key_Backspace, none}}, "a", "1"},
         {"Right over a line separator, which breaks no line", "a\xE2\x80\xA8" "b", 0,
          {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}}, "a\xE2\x80\xA8" "b", "4"},
+        {"nor does a noncharacter", "a\xEF\xB7\x90" "b\xE2\x80\xA9" "c", 0,
+         {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}},
+         "a\xEF\xB7\x90" "b\xE2\x80\xA9" "c", "8"},
         {"typing replaces the selection", "abc", 0, {{Qt::Key_A, ctrl}, {Qt::Key_Z, none}}, "z", "1"},
         {"Backspace takes the selection", "abc\ndef", 1, {{Qt::Key_Down, shift}, {Qt::Key_Backspace, none}}, "aef", "1"},
     };
