@@ -297,6 +297,12 @@ TEST_F(TextEditorTest, ALongLineWithoutBlanksIsOneLineToTheKeys) {
     EXPECT_GE(e->horizontalScrollBar()->maximum(), e->horizontalScrollBar()->value());
     w.key(Qt::Key_Left);
     EXPECT_EQ(e->position(), 6001);
+    // A click where the line's end is shown lands near it, in its last piece.
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(e->viewport()->width() - 30, 6));
+    EXPECT_GT(e->position(), 5950);
+    EXPECT_LE(e->position(), 6002);
+    w.key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(w.edit->SelLength(), static_cast<int>(e->anchor()));
 }
 
 TEST_F(TextEditorTest, TheViewFollowsTheCaretAndPagesTurn) {
