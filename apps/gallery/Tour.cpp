@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 #include "Catalog.h"
-#include "PropertyField.h"
+#include "vcl/TypInfo.h"
 
 namespace gallery {
 
@@ -135,8 +135,7 @@ private:
     void typeAnswer(QWidget* window) {
         vcl::String answer;
         try {
-            TPropTarget t = ResolveProperty(FComponent, FEntry->Answer);
-            answer = t.Prop->GetStr(t.Object);
+            answer = vcl::GetStrProp(FComponent, FEntry->Answer);
         } catch (const vcl::Exception& e) {
             problem(window, "has no answer: " + e.Message());
             return;

@@ -173,7 +173,16 @@ bool SameValue(const TPropInfo& p, const TObject* o, const TPropInfo& q, const T
     case vcl::tkStringList: return p.GetList(o) == q.GetList(fresh);
     case vcl::tkClass: {
         TObject* v = p.GetObj(o);
-        if (!p.IsSubObject) return v == nullptr;
+        if (!p.IsSubObject) {
+            // A reference: none, or an unnamed object the class made itself,
+            // as in the fresh one.
+            TObject* fv = q.GetObj(fresh);
+            auto unnamed = [](TObject* x) {
+                auto* c = dynamic_cast<vcl::TComponent*>(x);
+                return c && c->Name().empty();
+            };
+            return v == fv || (!v && !fv) || (unnamed(v) && unnamed(fv));
+        }
         auto* l = dynamic_cast<vcl::TStrings*>(v);
         if (l) {
             auto* fl = dynamic_cast<vcl::TStrings*>(q.GetObj(fresh));
@@ -423,8 +432,11 @@ TPropertyAttributes TComponentProperty::GetAttributes() {
 }
 
 String TComponentProperty::GetValue() {
-    auto* c = dynamic_cast<vcl::TComponent*>(GetObjValue());
-    if (!c) return {};
+    TObject* o = GetObjValue();
+    auto* c = dynamic_cast<vcl::TComponent*>(o);
+    if (!o) return {};
+    // An object of no name is not one the module can name.
+    if (!c || c->Name().empty()) return "(" + o->ClassName() + ")";
     vcl::TComponent* root = DesignRoot(*this);
     if (c == root || c->Owner() == root || !c->Owner()) return c->Name();
     return c->Owner()->Name() + "." + c->Name();
