@@ -178,6 +178,7 @@ protected:
 
 private:
     friend class TComponentStateAccess;
+    friend struct FormReadRollback;  // frees what a failed read created (FormReader.cpp)
     void Insert(TComponent* c);
     void Remove(TComponent* c);
     void Unindex(TComponent* c);

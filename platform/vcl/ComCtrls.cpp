@@ -233,37 +233,12 @@ namespace {
 
 using Pos = qt::TextStore::Pos;
 
-// The editor holds UTF-8 with LF line breaks. Bytes that are not valid
-// UTF-8 are taken as Latin-1 (every byte one character), so no byte of an
-// 8-bit text is lost.
-String ToEditor(String bytes, bool* latin1 = nullptr) {
+// The editor holds its text as bytes with LF line breaks: UTF-8 shows as
+// characters, any other byte as an escape, and every byte is given back as
+// it came in.
+String ToEditor(String bytes) {
     NormalizeLineBreaks(bytes);
-    const bool eightBit = !IsUtf8(bytes);
-    if (latin1) *latin1 = eightBit;
-    if (!eightBit) return bytes;
-    String r;
-    r.reserve(bytes.size() + bytes.size() / 4);
-    for (unsigned char c : bytes) AppendUtf8(r, c);
-    return r;
-}
-
-// Whether every character of a UTF-8 text is below U+0100 (has a Latin-1
-// byte): their sequences start with C2 or C3.
-bool FitsLatin1(std::string_view utf8) {
-    return std::none_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
-}
-
-// Latin-1 for a text that came in so and still fits it, UTF-8 otherwise.
-String FromEditor(String utf8, bool latin1) {
-    if (!latin1 || !FitsLatin1(utf8)) return utf8;
-    String r;
-    r.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x80 && i + 1 < utf8.size()) c = static_cast<unsigned char>((c & 0x1F) << 6 | (utf8[++i] & 0x3F));
-        r += static_cast<char>(c);
-    }
-    return r;
+    return bytes;
 }
 
 }  // namespace
@@ -271,23 +246,6 @@ String FromEditor(String utf8, bool latin1) {
 struct RichEditAccess {
     static qt::TextEditor* widget(const TRichEdit* e) { return static_cast<qt::TextEditor*>(e->Widget()); }
     static const qt::TextStore& store(const TRichEdit* e) { return widget(e)->store(); }
-    // Whether TextBytes gives the text in Latin-1, where offsets count
-    // characters rather than the editor's UTF-8 bytes.
-    static bool latinOut(const TRichEdit* e) { return e->FLatin1 && FitsLatin1(store(e).text()); }
-    // The offset in TextBytes of an editor position, and back.
-    static long long BytesAt(const TRichEdit* e, Pos p) {
-        if (!latinOut(e)) return p;
-        const String before = store(e).text(0, p);
-        return std::count_if(before.begin(), before.end(), [](char c) { return (c & 0xC0) != 0x80; });
-    }
-    static Pos PositionAt(const TRichEdit* e, long long bytes) {
-        if (!latinOut(e)) return std::max(0LL, bytes);
-        const String text = store(e).text();
-        std::size_t i = 0;
-        char32_t cp;
-        for (long long n = 0; i < text.size() && n < bytes; ++n) i += std::max<std::size_t>(1, DecodeUtf8(text, i, cp));
-        return static_cast<Pos>(i);
-    }
     static void Changed(TRichEdit* e) {
         if (e->ComponentState().Contains(csDestroying)) return;
         if (e->FChangeLock > 0 || e->ComponentState().Contains(csLoading)) {
@@ -314,7 +272,7 @@ int TRichEditStrings::Count() const {
 
 String TRichEditStrings::Get(int index) const {
     if (index < 0 || index >= Count()) badIndex(index);
-    return FromEditor(String(RichEditAccess::store(FEdit).line(index)), FEdit->FLatin1);
+    return String(RichEditAccess::store(FEdit).line(index));
 }
 
 void TRichEditStrings::Put(int index, const String& s) {
@@ -480,14 +438,15 @@ void TRichEdit::SetReadOnly(bool v) {
     RichEditAccess::widget(this)->setReadOnly(v);
 }
 
-String TRichEdit::TextBytes() const { return FromEditor(RichEditAccess::widget(this)->text(), FLatin1); }
+String TRichEdit::TextBytes() const { return RichEditAccess::widget(this)->text(); }
 
-void TRichEdit::SetTextBytes(String text) {
-    bool latin1 = false;
-    String utf8 = ToEditor(std::move(text), &latin1);
-    FLatin1 = latin1;
-    RichEditAccess::widget(this)->setText(std::move(utf8));
+void TRichEdit::SetTextBytes(String text) { RichEditAccess::widget(this)->setText(ToEditor(std::move(text))); }
+
+void TRichEdit::SetTextBytes(String text, std::vector<std::uint8_t> BreakTags) {
+    RichEditAccess::widget(this)->setText(std::move(text), std::move(BreakTags));
 }
+
+const std::vector<std::uint8_t>& TRichEdit::BreakTags() const { return RichEditAccess::widget(this)->breakTags(); }
 
 void TRichEdit::Clear() { SetTextBytes(String()); }
 
@@ -497,28 +456,26 @@ void TRichEdit::DoSetText(const String& v) { SetTextBytes(v); }
 
 int TRichEdit::SelStart() const {
     auto* w = RichEditAccess::widget(this);
-    return static_cast<int>(RichEditAccess::BytesAt(this, std::min(w->position(), w->anchor())));
+    return static_cast<int>(std::min(w->position(), w->anchor()));
 }
 
 void TRichEdit::SetSelStart(int v) {
-    const Pos p = RichEditAccess::PositionAt(this, v);
+    const Pos p = std::max(0, v);
     RichEditAccess::widget(this)->setSelection(p, p);
 }
 
 int TRichEdit::SelLength() const {
     auto* w = RichEditAccess::widget(this);
-    return static_cast<int>(RichEditAccess::BytesAt(this, std::max(w->position(), w->anchor())) -
-                            RichEditAccess::BytesAt(this, std::min(w->position(), w->anchor())));
+    return static_cast<int>(std::max(w->position(), w->anchor()) - std::min(w->position(), w->anchor()));
 }
 
 void TRichEdit::SetSelLength(int v) {
     auto* w = RichEditAccess::widget(this);
     const Pos start = std::min(w->position(), w->anchor());
-    const long long end = RichEditAccess::BytesAt(this, start) + std::max(0, v);
-    w->setSelection(start, RichEditAccess::PositionAt(this, end));
+    w->setSelection(start, start + std::max(0, v));
 }
 
-String TRichEdit::SelText() const { return FromEditor(RichEditAccess::widget(this)->selectedText(), FLatin1); }
+String TRichEdit::SelText() const { return RichEditAccess::widget(this)->selectedText(); }
 
 void TRichEdit::SetSelText(const String& v) { RichEditAccess::widget(this)->insertText(ToEditor(v)); }
 

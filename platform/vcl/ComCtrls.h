@@ -1,6 +1,7 @@
 #pragma once
 // Common controls: the status bar and the rich-text editor.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -127,8 +128,8 @@ private:
 // A multi-line plain-text editor with selection, undo and redo, the
 // clipboard and tabs, built for texts of hundreds of megabytes: its widget
 // keeps the text as UTF-8 in chunks of lines and lays out only what it
-// shows. Text is UTF-8; a text that is not valid UTF-8 is taken as
-// Latin-1 and given back in Latin-1, so 8-bit files keep their bytes.
+// shows. Text is bytes: UTF-8 shows as characters, a byte that is not
+// UTF-8 as an escape (\xE9), and every byte is given back as it came in.
 // Rich-text formatting is not kept: files are read and written as plain text.
 class TRichEdit : public TWinControl {
     VCL_CLASS(TRichEdit)
@@ -169,6 +170,11 @@ public:
     // come back as LF; CR LF and CR are taken as line breaks.
     String TextBytes() const;
     void SetTextBytes(String text);
+    // A text whose line breaks are LF already, with a tag of the caller's
+    // for each LF, which edits and undo carry along with it (a new line
+    // break is tagged 0); BreakTags gives them back, empty while all are 0.
+    void SetTextBytes(String text, std::vector<std::uint8_t> BreakTags);
+    const std::vector<std::uint8_t>& BreakTags() const;
     void Clear();
 
     // Selection, in bytes of the text as TextBytes gives it.
@@ -216,7 +222,6 @@ private:
     bool FWantTabs = false;
     bool FWantReturns = true;
     bool FReadOnly = false;
-    bool FLatin1 = false;  // the text came in as Latin-1 and goes out so
     int FChangeLock = 0;   // Lines.BeginUpdate: one OnChange at the end
     bool FChangePending = false;
 };

@@ -308,8 +308,10 @@ void TControl::SetParentComponent(TComponent* Value) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    if (AWidth < 0) AWidth = 0;
-    if (AHeight < 0) AHeight = 0;
+    ALeft = qt::ClampCoord(ALeft);
+    ATop = qt::ClampCoord(ATop);
+    AWidth = qt::ClampExtent(AWidth);
+    AHeight = qt::ClampExtent(AHeight);
     bool changed = ALeft != FLeft || ATop != FTop || AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
     FTop = ATop;
@@ -535,8 +537,11 @@ void TWinControl::InsertControl(TControl* c) {
 }
 
 void TWinControl::RemoveControl(TControl* c) {
-    FControls.erase(std::remove(FControls.begin(), FControls.end(), c), FControls.end());
-    if (!ComponentState().Contains(csDestroying)) AlignControls();
+    // From the back: controls mostly go newest first.
+    auto it = std::find(FControls.rbegin(), FControls.rend(), c);
+    if (it != FControls.rend()) FControls.erase(std::next(it).base());
+    // Only an aligned control leaves room that the others take up.
+    if (c->Align() != alNone && !ComponentState().Contains(csDestroying)) AlignControls();
 }
 
 void TWinControl::Notification(TComponent* AComponent, TOperation Operation) {
@@ -682,21 +687,23 @@ void TWinControl::AlignControls() {
     }
     TRect area{l, t, r, b};
     AdjustClientRect(area);
-    l = area.Left;
-    t = area.Top;
-    r = area.Right;
-    b = area.Bottom;
+    // The edges move by each aligned control's size: summed in 64 bits and
+    // clamped by SetBounds, so many large controls cannot overflow them.
+    long long L = area.Left, T = area.Top, R = area.Right, B = area.Bottom;
+    auto place = [](TControl* c, long long x, long long y, long long w, long long h) {
+        c->SetBounds(qt::ClampCoord(x), qt::ClampCoord(y), qt::ClampExtent(w), qt::ClampExtent(h));
+    };
     // In the class library's order: top, bottom, left, right, then client;
     // within one alignment, controls keep their list order.
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
         for (TControl* c : FControls) {
             if (c->Align() != a || !c->Visible()) continue;
             switch (a) {
-            case alTop: c->SetBounds(l, t, r - l, c->Height()); t += c->Height(); break;
-            case alBottom: c->SetBounds(l, b - c->Height(), r - l, c->Height()); b -= c->Height(); break;
-            case alLeft: c->SetBounds(l, t, c->Width(), b - t); l += c->Width(); break;
-            case alRight: c->SetBounds(r - c->Width(), t, c->Width(), b - t); r -= c->Width(); break;
-            case alClient: c->SetBounds(l, t, r - l, b - t); break;
+            case alTop: place(c, L, T, R - L, c->Height()); T += c->Height(); break;
+            case alBottom: place(c, L, B - c->Height(), R - L, c->Height()); B -= c->Height(); break;
+            case alLeft: place(c, L, T, c->Width(), B - T); L += c->Width(); break;
+            case alRight: place(c, R - c->Width(), T, c->Width(), B - T); R -= c->Width(); break;
+            case alClient: place(c, L, T, R - L, B - T); break;
             default: break;
             }
         }

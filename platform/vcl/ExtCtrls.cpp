@@ -1,5 +1,7 @@
 #include "vcl/ExtCtrls.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -139,12 +141,12 @@ void TCustomPanel::SetBevelOuter(TPanelBevel v) {
 }
 
 void TCustomPanel::SetBevelWidth(TBevelWidth v) {
-    FBevelWidth = std::max(v, 1);
+    FBevelWidth = std::clamp(v, 1, qt::kMaxCoord);
     Changed();
 }
 
 void TCustomPanel::SetBorderWidth(TBorderWidth v) {
-    FBorderWidth = std::max(v, 0);
+    FBorderWidth = std::clamp(v, 0, qt::kMaxCoord);
     Changed();
 }
 

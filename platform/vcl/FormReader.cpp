@@ -5,15 +5,51 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <unordered_set>
 
 #include "vcl/TypInfo.h"
 
 namespace vcl {
+
+// Frees the components a failed read created, newest first, in time linear
+// in their number. They leave the root's lists in one sweep; the root and
+// the components it had before the read are told of each one (opRemove),
+// but the doomed ones are not told of one another, which would cost the
+// square of their number. They still learn it through FreeNotification,
+// which reaches only those who asked.
+struct FormReadRollback {
+    static void FreeCreated(TComponent* root, const std::vector<TComponent*>& created) noexcept {
+        if (created.empty()) return;
+        std::unordered_set<const TComponent*> doomed(created.begin(), created.end());
+        for (TComponent* c : created) c->SetComponentState(csDestroying, true);
+        auto& list = root->FComponents;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](TComponent* c) {
+                                      if (!doomed.count(c)) return false;
+                                      root->Unindex(c);
+                                      c->FOwner = nullptr;
+                                      return true;
+                                  }),
+                   list.end());
+        for (auto it = created.rbegin(); it != created.rend(); ++it) {
+            TComponent* c = *it;
+            try {
+                // One that moved to another owner leaves it the usual way.
+                if (!c->FOwner) root->Notification(c, opRemove);
+                delete c;
+            } catch (...) {
+            }
+        }
+    }
+};
+
 namespace {
 
+// Lines and columns count in 64 bits: a file may hold more than 2^31 of either.
 struct Pos {
-    int line = 1;
-    int col = 1;
+    std::int64_t line = 1;
+    std::int64_t col = 1;
 };
 
 // A property value as written. Identifiers and set elements point into the
@@ -23,6 +59,7 @@ struct Value {
     enum Kind { Int, Str, Ident, SetV, List, Binary } kind = Int;
     Pos pos;
     long long i = 0;
+    bool hex = false;                    // Int written as $hex
     String s;                            // Str
     std::string_view ident;              // Ident (dotted names stay whole)
     std::vector<std::string_view> names; // SetV
@@ -40,6 +77,7 @@ struct Saved {
     std::vector<String> list;
     TBytes bytes;
     std::any method;
+    String handler;
 };
 
 struct Fixup {
@@ -100,10 +138,10 @@ private:
 
     // ---- the text ----
 
-    Pos here() const { return Pos{FLine, static_cast<int>(FPos - FLineStart) + 1}; }
+    Pos here() const { return Pos{FLine, static_cast<std::int64_t>(FPos - FLineStart) + 1}; }
     struct Mark {
         std::size_t pos, lineStart;
-        int line;
+        std::int64_t line;
     };
     Mark mark() const { return {FPos, FLineStart, FLine}; }
     void restore(const Mark& m) {
@@ -116,10 +154,28 @@ private:
         if (FText[FPos] == '\n') { ++FLine; FLineStart = FPos + 1; }
         ++FPos;
     }
+    // A run of blank lines is skipped a block at a time.
+    void skipBlankLines() {
+        static constexpr std::size_t kBlock = 256;
+        static const std::array<char, kBlock> newlines = [] {
+            std::array<char, kBlock> a{};
+            a.fill('\n');
+            return a;
+        }();
+        std::size_t s = FPos;
+        while (FText.size() - FPos >= kBlock && std::memcmp(FText.data() + FPos, newlines.data(), kBlock) == 0)
+            FPos += kBlock;
+        while (FPos < FText.size() && FText[FPos] == '\n') ++FPos;
+        FLine += static_cast<std::int64_t>(FPos - s);
+        FLineStart = FPos;
+    }
     void skipSpace() {
         while (FPos < FText.size()) {
             char c = FText[FPos];
-            if (c == '\n') { ++FLine; FLineStart = ++FPos; }
+            if (c == '\n') {
+                if (FPos + 1 < FText.size() && FText[FPos + 1] == '\n') skipBlankLines();
+                else { ++FLine; FLineStart = ++FPos; }
+            }
             else if (c == ' ' || c == '\t' || c == '\r') ++FPos;
             else if (c == '/' && FPos + 1 < FText.size() && FText[FPos + 1] == '/') {
                 while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
@@ -310,7 +366,7 @@ private:
         char c = FText[FPos];
         if (c == '-' || c == '+' || (c >= '0' && c <= '9') || c == '$') {
             v.kind = Value::Int;
-            v.i = readInt();
+            v.i = readInt(v.hex);
         } else if (c == '\'' || c == '#') {
             v.kind = Value::Str;
             readString(v.s);
@@ -366,11 +422,11 @@ private:
         }
     }
 
-    long long readInt() {
+    long long readInt(bool& hex) {
         Pos start = here();
         bool neg = false;
         if (at('-') || at('+')) { neg = at('-'); advance(); }
-        bool hex = false;
+        hex = false;
         if (at('$')) { hex = true; advance(); }
         std::size_t s = FPos;
         unsigned long long v = 0;
@@ -454,6 +510,8 @@ private:
 
     // Walks Font.Name to the object that holds Name.
     void applyProp(TObject* obj, std::string_view path, Pos pos, const Value& v, bool existed) {
+        // A sub-object's change may show in its component (Font and ParentFont).
+        if (existed && path.find('.') != std::string_view::npos) snapshot(obj);
         const TPropInfo* prop = nullptr;
         for (;;) {
             std::size_t dot = path.find('.');
@@ -472,7 +530,7 @@ private:
         setValue(obj, prop, v, existed);
     }
 
-    void save(TObject* obj, const TPropInfo* prop) {
+    static Saved capture(TObject* obj, const TPropInfo* prop) {
         Saved s;
         s.obj = obj;
         s.prop = prop;
@@ -482,10 +540,58 @@ private:
         case tkClass: s.ref = prop->GetObj(obj); break;
         case tkStringList: s.list = prop->GetList(obj); break;
         case tkBinary: s.bytes = prop->GetBytes(obj); break;
-        case tkMethod: s.method = prop->GetMethod(obj); break;
+        case tkMethod:
+            s.method = prop->GetMethod(obj);
+            s.handler = prop->GetHandlerName(obj);
+            break;
         default: break;
         }
-        FSaved.push_back(std::move(s));
+        return s;
+    }
+
+    void save(TObject* obj, const TPropInfo* prop) {
+        snapshot(obj);
+        FSaved.push_back(capture(obj, prop));
+    }
+
+    // Setting one property may change others (ShowHint clears
+    // ParentShowHint, a font change clears ParentFont): the first time the
+    // read changes an object that existed before it, its plain values
+    // (ordinals, strings, references) are kept, so a rollback can put back
+    // what changed on the side as well.
+    static bool plain(const TPropInfo& p) {
+        switch (p.Kind()) {
+        case tkInteger: case tkChar: case tkEnumeration: case tkSet: return p.GetOrd && p.SetOrd;
+        case tkString: return p.GetStr && p.SetStr;
+        case tkClass: return !p.IsSubObject && p.GetObj && p.SetObj;
+        default: return false;
+        }
+    }
+    void snapshot(TObject* obj) {
+        if (!FSnapshotted.insert(obj).second) return;
+        for (const TPropInfo& p : obj->ClassType().Props)
+            if (plain(p)) FSnapshot.push_back(capture(obj, &p));
+    }
+    static bool same(const Saved& s) {
+        const TPropInfo* p = s.prop;
+        switch (p->Kind()) {
+        case tkInteger: case tkChar: case tkEnumeration: case tkSet: return p->GetOrd(s.obj) == s.ord;
+        case tkString: return p->GetStr(s.obj) == s.str;
+        case tkClass: return p->GetObj(s.obj) == s.ref;
+        default: return true;
+        }
+    }
+    static void put(const Saved& s) {
+        const TPropInfo* p = s.prop;
+        switch (p->Kind()) {
+        case tkInteger: case tkChar: case tkEnumeration: case tkSet: p->SetOrd(s.obj, s.ord); break;
+        case tkString: p->SetStr(s.obj, s.str); break;
+        case tkClass: p->SetObj(s.obj, s.ref); break;
+        case tkStringList: p->SetList(s.obj, s.list); break;
+        case tkBinary: p->SetBytes(s.obj, s.bytes); break;
+        case tkMethod: p->SetMethod(s.obj, s.method, s.handler); break;
+        default: break;
+        }
     }
 
     [[noreturn]] void wrong(const Value& v, const TPropInfo* prop, const String& expected) const {
@@ -512,8 +618,10 @@ private:
                 } else if (v.kind != Value::Int) {
                     wrong(v, prop, "an integer");
                 }
-                // Hex literals may spell a 32-bit value with its top bit set ($80000000).
-                if (t.MinValue < 0 && t.MaxValue == 0x7fffffff && x > t.MaxValue && x <= 0xffffffffll)
+                // A hex literal may spell a 32-bit value with its top bit set
+                // ($80000000); a decimal one means the number it says.
+                if (v.kind == Value::Int && v.hex && t.MinValue < 0 && t.MaxValue == 0x7fffffff && x > t.MaxValue &&
+                    x <= 0xffffffffll)
                     x = static_cast<int>(static_cast<unsigned>(x));
                 if (x < t.MinValue || x > t.MaxValue)
                     wrong(v, prop, "an integer from " + std::to_string(t.MinValue) + " to " + std::to_string(t.MaxValue));
@@ -624,24 +732,23 @@ private:
     void rollback() noexcept {
         // Created components go first (newest first: children before parents),
         // then the old values come back, newest change first.
-        for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) {
-            try { delete *it; } catch (...) {}
-        }
+        FormReadRollback::FreeCreated(FRoot, FCreated);
         for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
-            const Saved& s = *it;
-            const TPropInfo* p = s.prop;
-            try {
-                switch (p->Kind()) {
-                case tkInteger: case tkChar: case tkEnumeration: case tkSet: p->SetOrd(s.obj, s.ord); break;
-                case tkString: p->SetStr(s.obj, s.str); break;
-                case tkClass: p->SetObj(s.obj, s.ref); break;
-                case tkStringList: p->SetList(s.obj, s.list); break;
-                case tkBinary: p->SetBytes(s.obj, s.bytes); break;
-                case tkMethod: p->SetMethod(s.obj, s.method, String()); break;
-                default: break;
+            try { put(*it); } catch (...) {}
+        }
+        // Then whatever changed on the side, until nothing differs (a few
+        // passes: one value put back may move another once more).
+        for (int pass = 0; pass < 4; ++pass) {
+            bool changed = false;
+            for (const Saved& s : FSnapshot) {
+                try {
+                    if (same(s)) continue;
+                    put(s);
+                    changed = true;
+                } catch (...) {
                 }
-            } catch (...) {
             }
+            if (!changed) break;
         }
         for (TComponent* c : FLoading) {
             c->SetComponentState(csLoading, false);
@@ -653,7 +760,7 @@ private:
     std::string_view FText;
     const String& FFile;
     std::size_t FPos = 0;
-    int FLine = 1;
+    std::int64_t FLine = 1;
     std::size_t FLineStart = 0;
     int FDepth = 0;
     Value FValue;
@@ -661,6 +768,8 @@ private:
     std::vector<TComponent*> FCreated;
     std::vector<TComponent*> FLoading;  // existing components marked loading by this read
     std::vector<Saved> FSaved;
+    std::vector<Saved> FSnapshot;
+    std::unordered_set<const TObject*> FSnapshotted;
     std::vector<Fixup> FFixups;
 };
 

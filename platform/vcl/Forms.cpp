@@ -291,8 +291,10 @@ void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         if (AWidth != Width()) FDesignedClientWidth = -1;
         if (AHeight != Height()) FDesignedClientHeight = -1;
     }
-    AWidth = std::max(0, AWidth);
-    AHeight = std::max(0, AHeight);
+    ALeft = qt::ClampCoord(ALeft);
+    ATop = qt::ClampCoord(ATop);
+    AWidth = qt::ClampExtent(AWidth);
+    AHeight = qt::ClampExtent(AHeight);
     UpdateBoundsFromWidget(ALeft, ATop, AWidth, AHeight);
     qt::FormWindow* w = windowOf(this);
     int cw = std::max(0, AWidth - FrameWidth());
@@ -316,14 +318,16 @@ void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 int TCustomForm::ClientWidth() const { return std::max(0, Width() - FrameWidth()); }
 int TCustomForm::ClientHeight() const { return std::max(0, Height() - FrameHeight() - windowOf(this)->menuHeight()); }
 void TCustomForm::SetClientWidth(int v) {
+    v = qt::ClampExtent(v);
     FSettingClient = true;
-    SetBounds(Left(), Top(), v + FrameWidth(), Height());
+    SetBounds(Left(), Top(), qt::ClampExtent(static_cast<long long>(v) + FrameWidth()), Height());
     FSettingClient = false;
     FDesignedClientWidth = v;
 }
 void TCustomForm::SetClientHeight(int v) {
+    v = qt::ClampExtent(v);
     FSettingClient = true;
-    SetBounds(Left(), Top(), Width(), v + FrameHeight() + windowOf(this)->menuHeight());
+    SetBounds(Left(), Top(), Width(), qt::ClampExtent(static_cast<long long>(v) + FrameHeight() + windowOf(this)->menuHeight()));
     FSettingClient = false;
     FDesignedClientHeight = v;
 }

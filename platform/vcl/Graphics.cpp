@@ -122,7 +122,9 @@ int MulDiv(int a, int b, int c) {
     unsigned long long n = static_cast<unsigned long long>(num < 0 ? -num : num);
     unsigned long long d = static_cast<unsigned long long>(c < 0 ? -static_cast<long long>(c) : c);
     long long r = static_cast<long long>((n + d / 2) / d);
-    return static_cast<int>(negative ? -r : r);
+    if (negative) r = -r;
+    // A result outside an int is -1, as the system's MulDiv gives.
+    return r < INT_MIN || r > INT_MAX ? -1 : static_cast<int>(r);
 }
 
 // ---- image files ----
@@ -299,8 +301,17 @@ void TFont::SetName(const String& v) {
     Changed();
 }
 
-int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
-void TFont::SetSize(int v) { SetHeight(-MulDiv(v, FPixelsPerInch, 72)); }
+namespace {
+// -v for any int: -INT_MIN saturates.
+int Negate(int v) { return v == INT_MIN ? INT_MAX : -v; }
+}  // namespace
+
+int TFont::Size() const { return Negate(MulDiv(FHeight, 72, FPixelsPerInch)); }
+void TFont::SetSize(int v) {
+    // The height of a size beyond what an int holds is the largest height.
+    long long h = -(static_cast<long long>(v) * FPixelsPerInch + (v < 0 ? -36 : 36)) / 72;
+    SetHeight(static_cast<int>(std::clamp<long long>(h, -INT_MAX, INT_MAX)));
+}
 
 void TFont::SetHeight(int v) {
     if (v == FHeight) return;
@@ -331,7 +342,7 @@ void TFont::SetPitch(TFontPitch v) {
 void TFont::Assign(const TPersistent* Source) {
     if (auto* f = dynamic_cast<const TFont*>(Source)) {
         if (f == this) return;
-        int height = FPixelsPerInch == f->FPixelsPerInch ? f->FHeight : -MulDiv(f->Size(), FPixelsPerInch, 72);
+        int height = FPixelsPerInch == f->FPixelsPerInch ? f->FHeight : Negate(MulDiv(f->Size(), FPixelsPerInch, 72));
         bool differs = FName != f->FName || FHeight != height || FStyle != f->FStyle || FColor != f->FColor ||
                        FPitch != f->FPitch;
         FName = f->FName;
@@ -795,6 +806,9 @@ QString ResolveFontFamily(const String& name) {
     return f ? QString::fromLatin1(f->installed) : ToQString(name);
 }
 
+// The largest character height handed to Qt, in pixels.
+constexpr int kMaxFontPixels = 4096;
+
 QFont ToQFont(const TFont& f) {
     QFont q;
     QStringList families;
@@ -810,14 +824,26 @@ QFont ToQFont(const TFont& f) {
     }
     // Negative heights are the character height, positive ones the cell
     // height (with the internal leading), 0 the default.
-    int h = f.Height();
+    // Sizes beyond what a window can show are clamped to kMaxFontPixels.
+    long long h = f.Height();
     int px;
     if (h < 0) {
-        px = -h;
+        px = static_cast<int>(std::min<long long>(-h, kMaxFontPixels));
     } else if (h > 0) {
-        // The largest size whose cell fits the height.
-        px = h;
+        // The largest size whose cell fits the height: from a guess that
+        // scales the cell of the clamped size, down one pixel at a time.
+        px = static_cast<int>(std::min<long long>(h, kMaxFontPixels));
         if (HaveGuiApplication()) {
+            if (px > 256) {
+                const int limit = px;
+                q.setPixelSize(px);
+                int cell = QFontMetrics(q).height();
+                if (cell > h && cell > 0) px = std::max(1, static_cast<int>(static_cast<long long>(px) * h / cell));
+                for (; px < limit; ++px) {
+                    q.setPixelSize(px + 1);
+                    if (QFontMetrics(q).height() > h) break;
+                }
+            }
             for (; px > 1; --px) {
                 q.setPixelSize(px);
                 if (QFontMetrics(q).height() <= h) break;
@@ -826,7 +852,7 @@ QFont ToQFont(const TFont& f) {
     } else {
         px = MulDiv(8, f.PixelsPerInch(), 72);
     }
-    q.setPixelSize(std::max(1, px));
+    q.setPixelSize(std::clamp(px, 1, kMaxFontPixels));
     TFontStyles s = f.Style();
     q.setBold(s.Contains(fsBold));
     q.setItalic(s.Contains(fsItalic));

@@ -1,6 +1,7 @@
 #include "vcl/SysUtils.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <cstdio>
 #include <vector>
 
@@ -286,6 +288,101 @@ String ReadWholeFile(const String& fileName) {
     return data;
 }
 
+String FileKindOf(unsigned Mode) {
+    if (S_ISREG(Mode)) return String();
+    if (S_ISDIR(Mode)) return "it is a folder";
+    if (S_ISFIFO(Mode)) return "it is a FIFO (named pipe), not a regular file";
+    if (S_ISCHR(Mode) || S_ISBLK(Mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(Mode)) return "it is a socket, not a regular file";
+    if (S_ISLNK(Mode)) return "it is a symbolic link";
+    return "it is not a regular file";
+}
+
+std::uint64_t AvailableMemory() {
+    std::uint64_t avail = UINT64_MAX;
+    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long long kb;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                avail = kb * 1024ULL;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit lim {};
+        if (::getrlimit(resource, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+            avail = std::min<std::uint64_t>(avail, lim.rlim_cur);
+    }
+    return avail;
+}
+
+String ReadRegularFile(const String& fileName, std::uint64_t MaxBytes) {
+    auto fail = [&](const String& why) -> void { throw EInOutError("Cannot open file \"" + fileName + "\": " + why); };
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        // A socket cannot be opened at all: say what it is rather than why not.
+        int err = errno;
+        struct stat st;
+        String kind = ::stat(fileName.c_str(), &st) == 0 ? FileKindOf(st.st_mode) : String();
+        fail(kind.empty() ? String(std::strerror(err)) : kind);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        fail(std::strerror(err));
+    }
+    if (String kind = FileKindOf(st.st_mode); !kind.empty()) {
+        ::close(fd);
+        fail(kind);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > MaxBytes) {
+        ::close(fd);
+        fail(Format("it is too large (%d MiB, more than the %d MiB it may take)",
+                    {static_cast<long long>(st.st_size >> 20), static_cast<long long>(MaxBytes >> 20)}));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    String data;
+    try {
+        data.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        fail("there is not enough memory to hold it");
+    }
+    // A file that grows while it is read is read up to the limit.
+    std::size_t have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            if (data.size() >= MaxBytes) {
+                char probe;
+                ssize_t more = ::read(fd, &probe, 1);
+                if (more > 0) {
+                    ::close(fd);
+                    fail("it grew too large while it was read");
+                }
+                break;
+            }
+            data.resize(std::min<std::uint64_t>(MaxBytes, std::max<std::size_t>(data.size() * 2, 65536)));
+        }
+        ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw EInOutError("Cannot read file \"" + fileName + "\": " + std::strerror(err));
+        }
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(have);
+    return data;
+}
+
 String ExtractFileName(const String& path) {
     size_t p = path.rfind(PathDelim);
     return p == String::npos ? path : path.substr(p + 1);
@@ -317,7 +414,7 @@ int RandInt(int range) {
     return static_cast<int>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(range)) >> 32);
 }
 
-EFormFileError::EFormFileError(String file, int line, int column, String what)
+EFormFileError::EFormFileError(String file, std::int64_t line, std::int64_t column, String what)
     : Exception((file.empty() ? String("<form>") : file) + ":" + std::to_string(line) + ":" +
                 std::to_string(column) + ": " + what),
       FFile(std::move(file)), FLine(line), FColumn(column), FReason(std::move(what)) {}

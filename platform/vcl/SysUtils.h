@@ -73,6 +73,17 @@ bool DirectoryExists(const String& path);
 // The whole content of a file; raises EInOutError when it cannot be opened
 // or read (a folder included).
 String ReadWholeFile(const String& fileName);
+// The whole content of a regular file (or of the one a link names), of at
+// most MaxBytes. Never waits: a FIFO, a device, a socket or a folder is
+// refused without being read, as is a file larger than MaxBytes. Raises
+// EInOutError naming the file and why.
+String ReadRegularFile(const String& fileName, std::uint64_t MaxBytes);
+// What a file of this mode is, in words ("a FIFO", "a device", ...), or
+// empty for a regular file.
+String FileKindOf(unsigned Mode);
+// The memory this process can still take, in bytes: what the system has
+// available, less nothing for swap, bounded by the process's own limits.
+std::uint64_t AvailableMemory();
 String ExtractFileName(const String& path);
 String ExtractFilePath(const String& path);  // with the trailing separator
 String ExtractFileExt(const String& path);   // with the dot, or empty
@@ -121,18 +132,18 @@ VCL_EXCEPTION(EPrinter, Exception);
 // A form file that cannot be read: where, and what was expected there.
 class EFormFileError : public Exception {
 public:
-    EFormFileError(String file, int line, int column, String what);
+    EFormFileError(String file, std::int64_t line, std::int64_t column, String what);
     const String& FileName() const { return FFile; }
-    int Line() const { return FLine; }
-    int Column() const { return FColumn; }
+    std::int64_t Line() const { return FLine; }
+    std::int64_t Column() const { return FColumn; }
     // The bare reason, without the position prefix of Message().
     const String& Reason() const { return FReason; }
     const char* ClassName() const override { return "EFormFileError"; }
 
 private:
     String FFile;
-    int FLine;
-    int FColumn;
+    std::int64_t FLine;
+    std::int64_t FColumn;
     String FReason;
 };
 

@@ -219,14 +219,6 @@ std::size_t TextLength(const vcl::String& s) {
     return nul == vcl::String::npos ? s.size() : nul;
 }
 
-// The first part, then the separator and each further part.
-void JoinParts(const vcl::TStrings& parts, const vcl::String& separator, vcl::String& target) {
-    if (parts.Count() == 0) return;
-    vcl::String joined = parts[0];
-    for (int i = 1; i < parts.Count(); ++i) joined += separator + parts[i];
-    target = std::move(joined);
-}
-
 }  // namespace
 
 int ZELBreakApart(const vcl::String& S, const vcl::String& Separator, vcl::TStrings& Parts) {
@@ -251,15 +243,42 @@ int ZELBreakApart(const vcl::String& S, const vcl::String& Separator, vcl::TStri
 
 vcl::String ZELCompressString(const vcl::String& S, const vcl::String& Separator, const vcl::String& Filler,
                               std::uint32_t MaxLength) {
-    vcl::String result = S;
-    if (TextLength(result) <= MaxLength) return result;
-    vcl::TStringList parts;
-    if (ZELBreakApart(result, Separator, parts) < 3) return result;
-    parts.Put(1, Filler);
-    JoinParts(parts, Separator, result);
-    while (TextLength(result) > MaxLength && parts.Count() > 3) {
-        parts.Delete(2);
-        JoinParts(parts, Separator, result);
+    if (TextLength(S) <= MaxLength) return S;
+    vcl::TStringList list;
+    if (ZELBreakApart(S, Separator, list) < 3) return S;
+    const std::vector<vcl::String>& parts = list.Lines();
+    const std::size_t n = parts.size();
+    const std::size_t npos = vcl::String::npos;
+    // The shortened text is the first part, the filler in place of the
+    // second, then the parts from index k on (k = 2 at first), each after a
+    // separator. Parts are dropped from index 2 on, one at a time, while the
+    // text is too long and more than the last part is left after the filler.
+    // Its length for each k (counted up to a NUL) comes from sums over the
+    // parts, from the right, so shortening is linear in the path's length.
+    const vcl::String head = parts[0] + Separator + Filler;
+    const std::size_t headNul = head.find('\0');
+    const std::size_t sepNul = Separator.find('\0');
+    std::vector<std::size_t> restLen(n + 1, 0), restNul(n + 1, npos);
+    for (std::size_t i = n; i-- > 2;) {
+        const std::size_t seg = Separator.size() + parts[i].size();
+        restLen[i] = seg + restLen[i + 1];
+        const std::size_t partNul = parts[i].find('\0');
+        if (sepNul != npos) restNul[i] = sepNul;
+        else if (partNul != npos) restNul[i] = Separator.size() + partNul;
+        else if (restNul[i + 1] != npos) restNul[i] = seg + restNul[i + 1];
+    }
+    auto length = [&](std::size_t k) {
+        if (headNul != npos) return headNul;
+        return head.size() + (restNul[k] != npos ? restNul[k] : restLen[k]);
+    };
+    std::size_t k = 2;
+    while (k < n - 1 && length(k) > MaxLength) ++k;
+    vcl::String result;
+    result.reserve(head.size() + restLen[k]);
+    result += head;
+    for (std::size_t i = k; i < n; ++i) {
+        result += Separator;
+        result += parts[i];
     }
     return result;
 }

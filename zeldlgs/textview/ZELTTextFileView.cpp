@@ -66,9 +66,10 @@ void TZELTextViewForm::NewText() {
 
 void TZELTextViewForm::LoadFile(const vcl::String& FileName) {
     ZELTextFiles::TTextFormat format;
-    vcl::String text = ZELTextFiles::LoadFile(FileName, format);
+    ZELTextFiles::TBreakTags tags;
+    vcl::String text = ZELTextFiles::LoadFile(FileName, format, &tags);
     RichEdit1->Lines()->Clear();
-    RichEdit1->SetTextBytes(std::move(text));
+    RichEdit1->SetTextBytes(std::move(text), std::move(tags));
     FFileName = FileName;
     FFormat = format;
 }
@@ -78,13 +79,13 @@ bool TZELTextViewForm::SaveFile(const vcl::String& FileName) {
     ZELTextFiles::TTextFormat format = FFormat;
     if (!ZELTextFiles::CanEncode(text, format.Encoding)) {
         const vcl::String question =
-            "The text holds characters that the file's encoding (Windows-1252) cannot store.\n"
-            "Save it as UTF-8 instead?";
+            vcl::String("The text holds characters that the file's encoding (") +
+            ZELTextFiles::EncodingName(format.Encoding) + ") cannot store.\nSave it as UTF-8 instead?";
         if (vcl::MessageDlg(question, vcl::mtConfirmation, {vcl::mbYes, vcl::mbNo}) != vcl::mrYes) return false;
         format.Encoding = ZELTextFiles::teUTF8;
         format.ByteOrderMark = false;
     }
-    ZELTextFiles::WriteFileSafely(FileName, ZELTextFiles::Encode(text, format));
+    ZELTextFiles::WriteFileSafely(FileName, ZELTextFiles::Encode(text, format, RichEdit1->BreakTags()));
     FFileName = FileName;
     FFormat = format;
     return true;

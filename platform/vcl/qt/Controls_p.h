@@ -15,6 +15,13 @@ inline String FromQ(const QString& s) {
     return String(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
+// Window positions and sizes as far as Qt takes them (QWIDGETSIZE_MAX
+// either way). Bounds are clamped to this before they reach a widget or a
+// sum of bounds, so a designed value no window can have never overflows.
+constexpr int kMaxCoord = 16777215;
+constexpr int ClampCoord(long long v) { return v < -kMaxCoord ? -kMaxCoord : v > kMaxCoord ? kMaxCoord : static_cast<int>(v); }
+constexpr int ClampExtent(long long v) { return v < 0 ? 0 : v > kMaxCoord ? kMaxCoord : static_cast<int>(v); }
+
 // Starts the application object with defaults if nobody did, so widgets can exist.
 void EnsureApplication();
 

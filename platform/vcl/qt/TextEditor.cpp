@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vcl/SysUtils.h"
+
 namespace vcl::qt {
 
 namespace {
@@ -27,6 +29,62 @@ constexpr qreal kNoWrapWidth = 1e7;
 
 QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// One character of a line as the screen shows it: its bytes and the UTF-16
+// units it takes there. A byte that is not UTF-8 shows as \xHH (four
+// units), U+2028 and U+2029 as \u2028 and \u2029 (six), so that nothing
+// in the text is hidden and no character breaks the line on screen.
+struct Shown {
+    std::size_t bytes;
+    int units;
+    char32_t cp;  // U+FFFFFFFF for a byte that is not UTF-8
+};
+
+constexpr char32_t kStray = 0xFFFFFFFF;
+
+Shown ShownAt(std::string_view line, std::size_t i) {
+    auto b = static_cast<unsigned char>(line[i]);
+    if (b < 0x80) return {1, 1, b};
+    char32_t cp;
+    std::size_t len = DecodeUtf8(line, i, cp);
+    if (len == 0) return {1, 4, kStray};
+    if (cp == 0x2028 || cp == 0x2029) return {len, 6, cp};
+    return {len, cp >= 0x10000 ? 2 : 1, cp};
+}
+
+// The line's text as the screen shows it.
+QString DisplayText(std::string_view line) {
+    // Plain UTF-8 without the two separators converts in one go.
+    bool plain = true;
+    for (std::size_t i = 0; i < line.size() && plain;) {
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        Shown c = ShownAt(line, i);
+        plain = c.cp != kStray && c.units < 4;
+        i += c.bytes;
+    }
+    if (plain) return FromUtf8(line);
+    QString out;
+    out.reserve(static_cast<qsizetype>(line.size()));
+    static const char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < line.size();) {
+        Shown c = ShownAt(line, i);
+        if (c.cp == kStray) {
+            auto b = static_cast<unsigned char>(line[i]);
+            out += QLatin1String("\\x");
+            out += QLatin1Char(hex[b >> 4]);
+            out += QLatin1Char(hex[b & 15]);
+        } else if (c.units == 6) {
+            out += c.cp == 0x2028 ? QLatin1String("\\u2028") : QLatin1String("\\u2029");
+        } else {
+            out += FromUtf8(line.substr(i, c.bytes));
+        }
+        i += c.bytes;
+    }
+    return out;
+}
+
 // Text from outside (keys, the clipboard) with every kind of line break as LF.
 std::string ToUtf8(QString s) {
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -36,24 +94,38 @@ std::string ToUtf8(QString s) {
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-// UTF-16 columns of a line (what QTextLayout counts) from UTF-8 bytes and back.
+// The columns of a line on screen (UTF-16 units of its display text, what
+// QTextLayout counts) from its bytes and back.
 int ColumnOf(std::string_view line, TextStore::Pos bytes) {
     int col = 0;
-    auto n = std::min<TextStore::Pos>(bytes, static_cast<TextStore::Pos>(line.size()));
-    for (TextStore::Pos i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(line[static_cast<std::size_t>(i)]);
-        if ((c & 0xC0) != 0x80) col += c >= 0xF0 ? 2 : 1;
+    const auto n = static_cast<std::size_t>(std::clamp<TextStore::Pos>(bytes, 0, static_cast<TextStore::Pos>(line.size())));
+    for (std::size_t i = 0; i < n;) {
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
+            ++col;
+            ++i;
+            continue;
+        }
+        Shown c = ShownAt(line, i);
+        col += c.units;
+        i += c.bytes;
     }
     return col;
 }
 
-TextStore::Pos BytesOf(std::string_view line, int column) {
+// A column inside a character's escape goes to its end, or to its start
+// with Down set.
+TextStore::Pos BytesOf(std::string_view line, int column, bool Down = false) {
     std::size_t i = 0;
     for (int col = 0; i < line.size() && col < column;) {
-        auto c = static_cast<unsigned char>(line[i]);
-        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        col += c >= 0xF0 ? 2 : 1;
-        i += len;
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
+            ++col;
+            ++i;
+            continue;
+        }
+        Shown c = ShownAt(line, i);
+        if (Down && col + c.units > column) break;
+        col += c.units;
+        i += c.bytes;
     }
     return static_cast<TextStore::Pos>(std::min(i, line.size()));
 }
@@ -79,8 +151,10 @@ TextEditor::~TextEditor() = default;
 
 // ---- the text ----
 
-void TextEditor::setText(std::string utf8) {
+void TextEditor::setText(std::string utf8, Tags tags) {
     FStore.assign(std::move(utf8));
+    FTags = std::move(tags);
+    if (!FTags.empty()) FTags.resize(static_cast<std::size_t>(FStore.lineCount() - 1), 0);
     FPos = FAnchor = 0;
     FTop = {};
     FUndo.clear();
@@ -99,10 +173,17 @@ void TextEditor::insertText(std::string_view utf8) {
     change(std::min(FPos, FAnchor), std::max(FPos, FAnchor), utf8, Kind::Inserted);
 }
 
-void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool record) {
+void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool record, const Tags& tags) {
     from = std::clamp<Pos>(from, 0, FStore.size());
     to = std::clamp<Pos>(to, from, FStore.size());
     if (from == to && s.empty()) return;
+    // The line breaks inside [from, to) go with their tags, and those of s come in.
+    const int firstLine = FStore.lineAt(from), lastLine = FStore.lineAt(to);
+    const bool tagged = std::any_of(tags.begin(), tags.end(), [](std::uint8_t t) { return t != 0; });
+    if (tagged && FTags.empty()) FTags.assign(static_cast<std::size_t>(FStore.lineCount() - 1), 0);
+    Tags goneTags;
+    if (!FTags.empty()) goneTags.assign(FTags.begin() + firstLine, FTags.begin() + lastLine);
+    if (std::none_of(goneTags.begin(), goneTags.end(), [](std::uint8_t t) { return t != 0; })) goneTags.clear();
     if (record) {
         const auto depth = static_cast<std::ptrdiff_t>(FUndo.size());
         // Typing goes on in the step before it, unless that step is where the
@@ -114,14 +195,21 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
             FUndo.back().inserted += s;
         } else {
             if (FClean > depth) FClean = -1;  // the saved text was only to be had by redoing
-            FUndo.push_back(Edit{from, FStore.text(from, to), std::string(s), FAnchor, FPos, kind == Kind::Typed});
+            FUndo.push_back(Edit{from, FStore.text(from, to), std::string(s), FAnchor, FPos, kind == Kind::Typed,
+                                 goneTags, tagged ? tags : Tags{}});
         }
         FRedo.clear();
     }
     const Pos delta = static_cast<Pos>(s.size()) - (to - from);
     // An edit inside one line leaves every other line's layout as it was.
-    const int line = FStore.lineAt(from);
-    const bool oneLine = line == FStore.lineAt(to) && s.find('\n') == std::string_view::npos;
+    const int line = firstLine;
+    const bool oneLine = line == lastLine && s.find('\n') == std::string_view::npos;
+    if (!FTags.empty() && !(oneLine && goneTags.empty())) {
+        const auto breaks = static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+        auto at = FTags.erase(FTags.begin() + firstLine, FTags.begin() + lastLine);
+        at = FTags.insert(at, breaks, 0);
+        if (tagged) std::copy_n(tags.begin(), std::min(breaks, tags.size()), at);
+    }
     FStore.replace(from, to, s);
     if (oneLine) FLayouts.erase(line);
     else FLayouts.clear();
@@ -144,7 +232,8 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
 void TextEditor::apply(const Edit& e, bool forward) {
     const std::string& gone = forward ? e.removed : e.inserted;
     const std::string& put = forward ? e.inserted : e.removed;
-    change(e.at, e.at + static_cast<Pos>(gone.size()), put, Kind::Inserted, false);
+    change(e.at, e.at + static_cast<Pos>(gone.size()), put, Kind::Inserted, false,
+           forward ? e.insertedTags : e.removedTags);
     if (!forward) setSelection(e.anchorBefore, e.posBefore);
 }
 
@@ -254,7 +343,7 @@ void TextEditor::textLayoutChanged() {
 QTextLayout* TextEditor::layout(int line) const {
     auto it = FLayouts.find(line);
     if (it != FLayouts.end()) return it->second.get();
-    auto l = std::make_unique<QTextLayout>(FromUtf8(FStore.line(line)), font());
+    auto l = std::make_unique<QTextLayout>(DisplayText(FStore.line(line)), font());
     QTextOption option;
     option.setTabStopDistance(FTabStop);
     option.setWrapMode(FWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -346,7 +435,7 @@ TextEditor::Pos TextEditor::positionInRow(Row r, qreal x) const {
     int col = row.xToCursor(x);
     // The end of a wrapped row is the start of the next: stay on this one.
     if (row.lineNumber() + 1 < l->lineCount()) col = std::min(col, row.textStart() + row.textLength() - 1);
-    return start + BytesOf(text, col);
+    return start + BytesOf(text, col, true);
 }
 
 TextEditor::Pos TextEditor::hit(QPointF p) const {
@@ -436,7 +525,7 @@ TextEditor::Pos TextEditor::moved(Motion m) const {
     const std::string_view text = FStore.line(line);
     const Pos end = start + static_cast<Pos>(text.size());
     const int col = ColumnOf(text, FPos - start);
-    auto inLine = [&](int c) { return start + BytesOf(text, c); };
+    auto inLine = [&](int c, bool down = false) { return start + BytesOf(text, c, down); };
     switch (m) {
     case Motion::NextChar:
     case Motion::NextWord:
@@ -447,7 +536,8 @@ TextEditor::Pos TextEditor::moved(Motion m) const {
     case Motion::PreviousWord:
         if (FPos <= start) return std::max<Pos>(FPos - 1, 0);
         return inLine(layout(line)->previousCursorPosition(
-            col, m == Motion::PreviousWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters));
+                          col, m == Motion::PreviousWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters),
+                      true);
     case Motion::StartOfLine: return start;
     case Motion::EndOfLine: return end;
     case Motion::StartOfText: return 0;
@@ -457,7 +547,7 @@ TextEditor::Pos TextEditor::moved(Motion m) const {
         QTextLayout* l = layout(line);
         QTextLine row = l->lineForTextPosition(col);
         if (!FWordWrap || !row.isValid()) return m == Motion::StartOfRow ? start : end;
-        if (m == Motion::StartOfRow) return inLine(row.textStart());
+        if (m == Motion::StartOfRow) return inLine(row.textStart(), true);
         int last = row.textStart() + row.textLength();
         // A row that wrapped at a space ends before it.
         if (row.lineNumber() + 1 < l->lineCount() && l->text().at(last - 1).isSpace()) --last;
@@ -503,7 +593,7 @@ void TextEditor::selectWordAt(Pos p) {
     const int line = FStore.lineAt(p);
     const Pos start = FStore.lineStart(line);
     const std::string_view text = FStore.line(line);
-    const QString q = FromUtf8(text);
+    const QString q = DisplayText(text);
     const int col = ColumnOf(text, p - start);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, q);
     words.setPosition(col);
@@ -512,7 +602,7 @@ void TextEditor::selectWordAt(Pos p) {
     int from = words.isAtBoundary() ? col : words.toPreviousBoundary();
     if (to < 0) to = static_cast<int>(q.size());
     from = std::max(from, 0);
-    setSelection(start + BytesOf(text, from), start + BytesOf(text, to));
+    setSelection(start + BytesOf(text, from, true), start + BytesOf(text, to));
 }
 
 void TextEditor::selectLineAt(Pos p) {
@@ -654,7 +744,7 @@ QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery q) const {
     switch (q) {
     case Qt::ImEnabled: return !FReadOnly;
     case Qt::ImCursorRectangle: return caretRect();
-    case Qt::ImSurroundingText: return FromUtf8(text);
+    case Qt::ImSurroundingText: return DisplayText(text);
     case Qt::ImCursorPosition: return ColumnOf(text, FPos - start);
     case Qt::ImAnchorPosition:
         return ColumnOf(text, std::clamp(FAnchor, start, start + static_cast<Pos>(text.size())) - start);

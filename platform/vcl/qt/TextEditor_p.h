@@ -31,12 +31,19 @@ public:
     explicit TextEditor(QWidget* parent = nullptr);
     ~TextEditor() override;
 
-    // The text, UTF-8 with LF between lines.
+    // The text, UTF-8 with LF between lines. Bytes that are not UTF-8 are
+    // kept as they are and shown as escapes (\xE9), as are U+2028 and U+2029
+    // (\u2028), which would otherwise break the line on screen.
     const TextStore& store() const { return FStore; }
     std::string text() const { return FStore.text(); }
+    // A byte of its own for each LF, carried along by edits and undo (an LF
+    // typed or inserted gets 0): what the text's owner wants to remember of
+    // each line break. Empty while every tag is 0.
+    using Tags = std::vector<std::uint8_t>;
+    const Tags& breakTags() const { return FTags; }
     // A new text: the caret goes to the start, undo starts afresh and the
     // text counts as unmodified.
-    void setText(std::string utf8);
+    void setText(std::string utf8, Tags tags = {});
     // Replaces the bytes [from, to) as one step that can be undone; the
     // caret and anchor keep their places in the text around it.
     void replace(Pos from, Pos to, std::string_view utf8);
@@ -118,6 +125,7 @@ private:
         std::string removed, inserted;
         Pos anchorBefore, posBefore;
         bool typed;
+        Tags removedTags = {}, insertedTags = {};  // empty: all 0
     };
     // How a change moves the caret: typed text joins the step before it and
     // puts the caret after it, as inserted text does; a replacement keeps
@@ -138,7 +146,7 @@ private:
     void setCaret(Pos p, bool select);
     // The one path of every change; records it for undo unless it is an
     // undo or redo itself.
-    void change(Pos from, Pos to, std::string_view s, Kind kind, bool record = true);
+    void change(Pos from, Pos to, std::string_view s, Kind kind, bool record = true, const Tags& tags = {});
     void apply(const Edit& e, bool forward);
     void typeText(const QString& t);
     void deleteBack(bool word);
@@ -156,6 +164,7 @@ private:
     qreal textWidth() const;
 
     TextStore FStore;
+    Tags FTags;
     Pos FPos = 0, FAnchor = 0;
     qreal FGoalX = -1;  // where Up and Down aim, kept while they repeat
     Row FTop;

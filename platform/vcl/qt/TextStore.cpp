@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vcl/SysUtils.h"
+
 namespace vcl::qt {
 
 namespace {
@@ -141,12 +143,23 @@ std::string TextStore::text(Pos from, Pos to) const {
 
 TextStore::Pos TextStore::characterStart(Pos p) const {
     p = std::clamp<Pos>(p, 0, FSize);
-    // Back over at most three continuation bytes (10xxxxxx) of a UTF-8 sequence.
-    for (int back = 0; back < 3 && p > 0 && p < FSize; ++back) {
-        std::size_t c = chunkAt(p);
-        auto byte = static_cast<unsigned char>(FChunks[c].bytes[static_cast<std::size_t>(p - FChunkPos[c])]);
-        if ((byte & 0xC0) != 0x80) break;
-        --p;
+    if (p == 0 || p == FSize) return p;
+    auto byteAt = [this](Pos q) {
+        std::size_t c = chunkAt(q);
+        return static_cast<unsigned char>(FChunks[c].bytes[static_cast<std::size_t>(q - FChunkPos[c])]);
+    };
+    if ((byteAt(p) & 0xC0) != 0x80) return p;
+    // Back to the lead byte of a well-formed sequence that spans p; a
+    // continuation byte that belongs to none is a character of its own.
+    for (Pos lead = p - 1; lead >= 0 && lead >= p - 3; --lead) {
+        const unsigned char b = byteAt(lead);
+        if ((b & 0xC0) == 0x80) continue;
+        char bytes[4];
+        std::size_t n = 0;
+        for (Pos q = lead; q < FSize && n < 4; ++q) bytes[n++] = static_cast<char>(byteAt(q));
+        char32_t cp;
+        std::size_t len = DecodeUtf8(std::string_view(bytes, n), 0, cp);
+        return static_cast<Pos>(len) > p - lead ? lead : p;
     }
     return p;
 }

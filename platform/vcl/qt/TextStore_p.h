@@ -37,7 +37,8 @@ public:
     std::string text(Pos from, Pos to) const;
     std::string text() const { return text(0, FSize); }
     // The offset of the character that p falls inside (p itself when it
-    // starts one), clamped to the text.
+    // starts one), clamped to the text. A byte that is not part of a
+    // well-formed UTF-8 sequence is a character of its own.
     Pos characterStart(Pos p) const;
     // The number of the longest line in bytes.
     int longestLine() const;

@@ -66,6 +66,9 @@ TEST(TextStore, AgreesWithAStringUnderRandomEdits) {
     EXPECT_EQ(store.characterStart(3), 1);
     EXPECT_EQ(store.characterStart(4), 4);
     EXPECT_EQ(store.characterStart(99), 5);
+    // Bytes that are not UTF-8 are characters of their own.
+    store.assign("\xC3\xA9\x80\x80x\xE2\x82");
+    for (int p = 0; p <= 7; ++p) EXPECT_EQ(store.characterStart(p), p == 1 ? 0 : p) << p;
 }
 
 class TextEditorTest : public zeltest::WindowTest {
@@ -129,6 +132,13 @@ TEST_F(TextEditorTest, KeysMoveSelectAndEdit) {
         {"Delete at a line's end joins", "ab\ncd", 2, {{Qt::Key_Delete, none}}, "abcd", "2"},
         {"Ctrl+Backspace takes the word", "one two", 7, {{Qt::Key_Backspace, ctrl}}, "one ", "4"},
         {"Enter breaks the line", "abcd", 2, {{Qt::Key_Return, none}}, "ab\ncd", "3"},
+        {"Right over a byte that is not UTF-8", "a\xE9" "b", 0, {{Qt::Key_Right, none}, {Qt::Key_Right, none}}, "a\xE9" "b", "2"},
+        {"Left back over it", "a\xE9" "b", 2, {{Qt::Key_Left, none}}, "a\xE9" "b", "1"},
+        {"Right over stray continuation bytes", "\xC3\xA9\x80\x80x", 0,
+         {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}}, "\xC3\xA9\x80\x80x", "4"},
+        {"Backspace takes a stray byte alone", "a\x80", 2, {{Qt::Key_Backspace, none}}, "a", "1"},
+        {"Right over a line separator, which breaks no line", "a\xE2\x80\xA8" "b", 0,
+         {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}}, "a\xE2\x80\xA8" "b", "4"},
         {"typing replaces the selection", "abc", 0, {{Qt::Key_A, ctrl}, {Qt::Key_Z, none}}, "z", "1"},
         {"Backspace takes the selection", "abc\ndef", 1, {{Qt::Key_Down, shift}, {Qt::Key_Backspace, none}}, "aef", "1"},
     };

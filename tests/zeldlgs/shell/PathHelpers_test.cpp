@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,69 @@ TEST(ZELCompressString, LengthCountsUpToNul) {
     const vcl::String longText = vcl::String("C:\\") + vcl::String(20, 'a') + "\\" + vcl::String(30, 'b') + "\\c" +
                                  '\0' + "tail";
     EXPECT_EQ(ZELCompressString(longText, "\\", "...", 35), vcl::String("C:\\...\\c") + '\0' + "tail");
+}
+
+namespace {
+
+// The shortening as its steps read: replace the second part by the filler,
+// then drop the part after it while the text (up to a NUL) is too long and
+// more than three parts are left, joining the parts again each time.
+vcl::String CompressByTheSteps(const vcl::String& s, const vcl::String& sep, const vcl::String& filler,
+                               std::uint32_t max) {
+    auto length = [](const vcl::String& t) { return std::min(t.find('\0'), t.size()); };
+    if (length(s) <= max) return s;
+    vcl::TStringList parts;
+    if (ZELBreakApart(s, sep, parts) < 3) return s;
+    std::vector<vcl::String> v = parts.Lines();
+    v[1] = filler;
+    auto join = [&] {
+        vcl::String r = v[0];
+        for (std::size_t i = 1; i < v.size(); ++i) r += sep + v[i];
+        return r;
+    };
+    vcl::String r = join();
+    while (length(r) > max && v.size() > 3) {
+        v.erase(v.begin() + 2);
+        r = join();
+    }
+    return r;
+}
+
+}  // namespace
+
+// Random paths of short parts, NULs and empty parts among them, and every
+// limit up to past their length: the same text as the steps give.
+TEST(ZELCompressString, GivesWhatTheStepsGiveForAnyPath) {
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const char alphabet[] = {'a', 'b', '/', '/', '\0', '.'};
+    for (int round = 0; round < 400; ++round) {
+        vcl::String path;
+        for (std::uint32_t i = 0, n = next(24); i < n; ++i) path += alphabet[next(sizeof alphabet)];
+        const vcl::String sep = next(5) == 0 ? vcl::String("//") : next(9) == 0 ? vcl::String(1, '\0') : "/";
+        const vcl::String filler = next(7) == 0 ? vcl::String("..") + '\0' : "...";
+        for (std::uint32_t max = 0; max <= path.size() + 1; ++max) {
+            SCOPED_TRACE(::testing::PrintToString(path) + " max " + std::to_string(max));
+            ASSERT_EQ(ZELCompressString(path, sep, filler, max), CompressByTheSteps(path, sep, filler, max));
+        }
+    }
+}
+
+// Paths far beyond any real one: many short parts, one huge part, all
+// separators. Shortening them is linear in their length.
+TEST(ZELCompressString, HugePaths) {
+    vcl::String many;
+    for (int i = 0; i < 100000; ++i) many += "/d" + std::to_string(i % 10);
+    EXPECT_EQ(ZELCompressString(many, "/", "...", 35), "/.../d0/d1/d2/d3/d4/d5/d6/d7/d8/d9");
+    EXPECT_EQ(ZELCompressString(many, "/", "...", 0), "/.../d9");
+    const vcl::String huge = "/home/" + vcl::String(1 << 20, 'x') + "/end";
+    EXPECT_EQ(ZELCompressString(huge, "/", "...", 35), "/.../end");
+    const vcl::String slashes(1 << 16, '/');
+    EXPECT_EQ(ZELCompressString(slashes, "/", "...", 35), "/..." + vcl::String(31, '/'));
+    EXPECT_EQ(ZELCompressString(many, "/", "...", 0xffffffffu), many);
 }
 
 class FolderTest : public ::testing::Test {

@@ -502,7 +502,7 @@ TEST_F(TextView, OpenFileOnExecuteLoadsOrSaysWhy) {
         String text;
     };
     const Case cases[] = {
-        {"an existing file", true, file, nullptr, "first line\nsecond line"},
+        {"an existing file", true, file, nullptr, "first line\nsecond line\n"},
         {"no name", true, "", ZELTTextFileView::NoFileMessage, "put in by OnExecute\n"},
         {"a missing file", true, tmp.file("missing.txt"), ZELTTextFileView::MissingFileMessage, "put in by OnExecute\n"},
         {"a folder", true, tmp.path(), ZELTTextFileView::MissingFileMessage, "put in by OnExecute\n"},
@@ -607,7 +607,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
     // A second Open cancelled keeps the text and the upper-case name.
     Command(user, [] { return fvwf->Open1; }, [&] {
         EXPECT_EQ(fvwf->Caption(), caption);
-        EXPECT_EQ(EditorText(), "from the file");
+        EXPECT_EQ(EditorText(), "from the file\n");
     });
     user.When("OpenDialog").Click("Cancel");
     // Save proposes the opened file by its real name, though the caption is upper case.
@@ -631,7 +631,7 @@ TEST_F(TextView, OpenAndSaveFollowTheCaptionSequence) {
     user.Finish();
 
     EXPECT_EQ(caption, upper(lower)) << "upper-cased: a to z only, the rest unchanged";
-    EXPECT_EQ(text, "from the file");
+    EXPECT_EQ(text, "from the file\n");
     EXPECT_EQ(proposed, lower);
     EXPECT_EQ(field, "notes-1\xC3\xA9.txt") << "the dialog shows the real name";
     EXPECT_EQ(zeltest::ReadFile(saved), "from the file\n");
@@ -663,6 +663,11 @@ TEST_F(TextView, FilesOpenedAndSavedKeepTheirBytes) {
         {"an empty file", ""},
         {"a byte order mark", "\xEF\xBB\xBFmarked\n"},
         {"blank lines at the end", "text\n\n\n"},
+        {"mixed line breaks", "one\r\ntwo\nthree\rfour\r\n"},
+        {"UTF-8 with a stray byte", "caf\xC3\xA9 \xE9t\xC3\xA9\n"},
+        {"separators and a noncharacter", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xEF\xB7\x90\n"},
+        {"UTF-16 with its mark", String("\xFF\xFE" "h\0\xE9\0\r\0\n\0", 10)},
+        {"UTF-32 big-endian", String("\0\0\xFE\xFF\0\0\0x\0\0\0\n", 12)},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -683,6 +688,88 @@ TEST_F(TextView, FilesOpenedAndSavedKeepTheirBytes) {
         EXPECT_EQ(zeltest::ReadFile(out), c.bytes) << c.what;
         EXPECT_EQ(zeltest::ReadFile(in), c.bytes) << c.what;
     }
+}
+
+TEST_F(TextView, GeneratedOddFilesComeBackThroughTheWindow) {
+    const String pieces[] = {"ab", "\n", "\r\n", "\r", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90", "\xC3\xA9",
+                             "\xE9", "\x80", "\xE2\x82", "\xEF\xBB\xBF", String(1, '\0'), "\t", "\xF0\x9F\x98\x80"};
+    TZELTextViewForm f(Application);
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const String in = tmp.file("odd.txt");
+    for (int n = 0; n < 1000; ++n) {
+        String bytes;
+        for (int k = static_cast<int>(next() >> 8) % 30; k > 0; --k) bytes += pieces[(next() >> 8) % std::size(pieces)];
+        if (n % 40 == 3) bytes = String("\xFF\xFE", 2) + bytes;  // a mark the rest does not bear out
+        zeltest::WriteFile(in, bytes);
+        f.LoadFile(in);
+        const String back =
+            ZELTextFiles::Encode(f.RichEdit1->TextBytes(), f.TextFormat(), f.RichEdit1->BreakTags());
+        ASSERT_EQ(back, bytes) << "file " << n;
+        if (n % 100 == 0) {  // the whole way to the disk now and then
+            ASSERT_TRUE(f.SaveFile(in));
+            ASSERT_EQ(zeltest::ReadFile(in), bytes) << "file " << n;
+        }
+    }
+}
+
+TEST_F(TextView, EditedLinesKeepTheirOwnLineBreaks) {
+    const String file = tmp.file("mixed.txt"), original = "a\r\nb\nc\rd";
+    zeltest::WriteFile(file, original);
+    TZELTextViewForm f(Application);
+    f.LoadFile(file);
+    auto* editor = static_cast<qt::TextEditor*>(f.RichEdit1->Widget());
+    auto saved = [&] { return ZELTextFiles::Encode(f.RichEdit1->TextBytes(), f.TextFormat(), f.RichEdit1->BreakTags()); };
+    // A new line takes the file's first line break; the others stay.
+    f.RichEdit1->SetSelStart(3);  // the end of "b"
+    QTest::keyClicks(editor, "X");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "Y");
+    EXPECT_EQ(saved(), "a\r\nbX\r\nY\nc\rd");
+    // Joining two lines and undoing it all gives each break back.
+    f.RichEdit1->SetSelStart(0);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(saved(), "abX\r\nY\nc\rd");
+    while (f.RichEdit1->CanUndo()) f.RichEdit1->Undo();
+    EXPECT_EQ(saved(), original);
+    // Lines() changes in place: the lines around keep theirs.
+    f.RichEdit1->Lines()->Put(1, "B");
+    f.RichEdit1->Lines()->Delete(0);
+    EXPECT_EQ(saved(), "B\nc\rd");
+}
+
+TEST_F(TextView, LinesCountedShownPrintedAndSavedAgree) {
+    // Lines put in by code, by the file and by typing are the same lines.
+    const String pdf = tmp.file("lines.pdf"), out = tmp.file("lines.txt"), blank = tmp.file("blank.txt");
+    zeltest::WriteFile(blank, "a\n\n");
+    TZELTextFileView v(nullptr);
+    int counted = -1, afterOpen = -1;
+    v.SetOnExecute([&](TObject*) {
+        fvwf->RichEdit1->Lines()->Add("hello");
+        fvwf->RichEdit1->Lines()->Add("world");
+        counted = fvwf->RichEdit1->Lines()->Count();
+    });
+    v.SetOnOpenFile([&](TObject*) {
+        fvwf->RichEdit1->Lines()->Add("x");
+        afterOpen = fvwf->RichEdit1->Lines()->Count();
+    });
+    Command(user, [] { return fvwf->Print1; });
+    PrintToPdf(user, pdf);
+    Command(user, [] { return fvwf->Save1; });
+    user.When("SaveDialog").SetText("FileName", out).Click("OK");
+    Command(user, [] { return fvwf->Open1; });
+    user.When("OpenDialog").SetText("FileName", blank).Click("OK");
+    Command(user, [] { return fvwf->Save1; });
+    user.When("SaveDialog").SetText("FileName", blank).Click("OK");
+    user.When("ZELTextViewForm").CloseBox();
+    v.Execute();
+    user.Finish();
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(zeltest::ReadPdf(pdf).Lines(), (std::vector<std::string>{"hello", "world"}));
+    EXPECT_EQ(zeltest::ReadFile(out), "hello\nworld\n") << "no empty line gained";
+    EXPECT_EQ(afterOpen, 3) << "a, the blank line, x";
+    EXPECT_EQ(zeltest::ReadFile(blank), "a\n\nx\n") << "the blank line stays";
 }
 
 TEST_F(TextView, ANewTextSavesAsUtf8WithLf) {
@@ -712,7 +799,7 @@ TEST_F(TextView, TextTheFileCannotHoldIsNeverWrittenAsQuestionMarks) {
         Record(v);
         QString question;
         user.When("ZELTextViewForm").Do([] {
-            fvwf->RichEdit1->SetSelStart(static_cast<int>(EditorText().size()));
+            fvwf->RichEdit1->SetSelStart(static_cast<int>(EditorText().size()) - 1);  // the end of the line
             fvwf->RichEdit1->SetSelText(" \xE2\x86\x92 next");  // an arrow: not in Windows-1252
         });
         Command(user, [] { return fvwf->Save1; }, [] { EXPECT_EQ(fvwf->Caption(), UpperCase(fvwf->Caption())); });
@@ -823,9 +910,9 @@ TEST_F(TextView, ReadonlyStopsTypingButNotTheCommands) {
     v.SetOpenFileOnExecute(true);
     v.SetOpenFilename(file);
     Command(user, [] { return fvwf->New1; }, [] { EXPECT_EQ(EditorText(), ""); });
-    Command(user, [] { return fvwf->Open1; }, [] { EXPECT_EQ(EditorText(), "loaded"); });
+    Command(user, [] { return fvwf->Open1; }, [] { EXPECT_EQ(EditorText(), "loaded\n"); });
     user.When("OpenDialog").SetText("FileName", file).Click("OK");
-    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([] { EXPECT_EQ(EditorText(), "loaded"); }).CloseBox();
+    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([] { EXPECT_EQ(EditorText(), "loaded\n"); }).CloseBox();
     v.Execute();
     user.Finish();
 }
