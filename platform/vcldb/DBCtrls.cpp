@@ -1,0 +1,284 @@
+#include "vcl/DBCtrls.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <algorithm>
+
+#include "vcl/DBTables.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+
+namespace vcl {
+
+// ---- TDBImage ----
+
+const TClassInfo& TDBImage::ClassInfo() {
+    static const auto info = describe<TDBImage, TCustomControl>("TDBImage")
+        .redefault("Color", clWindow)
+        .prop("Center", &TDBImage::Center, &TDBImage::SetCenter).def(true)
+        .prop("DataField", &TDBImage::DataField, &TDBImage::SetDataField)
+        .prop("DataSource", &TDBImage::DataSource, &TDBImage::SetDataSource)
+        .prop("Proportional", &TDBImage::Proportional, &TDBImage::SetProportional).def(false)
+        .prop("ReadOnly", &TDBImage::ReadOnly, &TDBImage::SetReadOnly).def(false)
+        .prop("Stretch", &TDBImage::Stretch, &TDBImage::SetStretch).def(false)
+        .build();
+    return info;
+}
+
+TDBImage::TDBImage(TComponent* AOwner)
+    : TCustomControl(AOwner), FDataLink(std::make_unique<TFieldDataLink>()), FPicture(std::make_unique<TPicture>()) {
+    FDataLink->SetControl(this);
+    FDataLink->OnDataChange = [this](TObject*) { LoadPicture(); };
+    SetColor(clWindow);
+    SetBounds(0, 0, 105, 105);
+}
+
+TDBImage::~TDBImage() {
+    Destroying();
+    FDataLink->OnDataChange = nullptr;
+    FDataLink->SetDataSource(nullptr);
+}
+
+TDataSource* TDBImage::DataSource() const { return FDataLink->DataSource(); }
+
+void TDBImage::SetDataSource(TDataSource* v) {
+    if (TDataSource* old = FDataLink->DataSource(); old && old != v) old->RemoveFreeNotification(this);
+    FDataLink->SetDataSource(v);
+    if (v) v->FreeNotification(this);
+}
+
+const String& TDBImage::DataField() const { return FDataLink->FieldName(); }
+void TDBImage::SetDataField(const String& v) { FDataLink->SetFieldName(v); }
+TField* TDBImage::Field() const { return FDataLink->Field(); }
+bool TDBImage::ReadOnly() const { return FDataLink->ReadOnly(); }
+void TDBImage::SetReadOnly(bool v) { FDataLink->SetReadOnly(v); }
+
+void TDBImage::SetStretch(bool v) { FStretch = v; Invalidate(); }
+void TDBImage::SetCenter(bool v) { FCenter = v; Invalidate(); }
+void TDBImage::SetProportional(bool v) { FProportional = v; Invalidate(); }
+
+void TDBImage::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
+}
+
+void TDBImage::LoadPicture() {
+    TField* f = FDataLink->Field();
+    FNote.clear();
+    if (!f) {
+        FPicture->SetGraphic(nullptr);
+    } else {
+        const TDBValue& v = f->Value();
+        const String* bytes = v.kind == TDBValue::vText || v.kind == TDBValue::vBlob ? &v.s : nullptr;
+        if (!bytes || bytes->empty()) {
+            FPicture->SetGraphic(nullptr);
+            FNote = "No picture";
+        } else {
+            // The format comes from the bytes themselves.
+            TBitmap b;
+            try {
+                b.LoadFromBytes(TBytes(bytes->begin(), bytes->end()));
+                FPicture->SetBitmap(&b);
+            } catch (const Exception&) {
+                FPicture->SetGraphic(nullptr);
+                FNote = "Not a picture";
+            }
+        }
+    }
+    Invalidate();
+}
+
+TRect TDBImage::PictureRect() const {
+    TGraphic* g = FPicture->Graphic();
+    if (!g || g->Empty()) return TRect{0, 0, 0, 0};
+    double W = ClientWidth(), H = ClientHeight(), pw = g->Width(), ph = g->Height();
+    double w = pw, h = ph;
+    if (FStretch || (FProportional && (pw > W || ph > H))) {
+        if (FProportional) {
+            double s = std::min(W / pw, H / ph);
+            w = pw * s;
+            h = ph * s;
+        } else {
+            w = W;
+            h = H;
+        }
+    }
+    int iw = static_cast<int>(w + 0.5), ih = static_cast<int>(h + 0.5);
+    int x = FCenter ? (ClientWidth() - iw) / 2 : 0, y = FCenter ? (ClientHeight() - ih) / 2 : 0;
+    return TRect{x, y, x + iw, y + ih};
+}
+
+void TDBImage::Paint() {
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(Color());
+    c->FillRect(TRect{0, 0, ClientWidth(), ClientHeight()});
+    if (TGraphic* g = FPicture->Graphic(); g && !g->Empty()) {
+        c->StretchDraw(PictureRect(), g);
+    } else if (!FNote.empty()) {
+        c->Font()->Assign(Font());
+        int tw = c->TextWidth(FNote), th = c->TextHeight(FNote);
+        c->TextOut(std::max(2, (ClientWidth() - tw) / 2), std::max(2, (ClientHeight() - th) / 2), FNote);
+    }
+    TCustomControl::Paint();
+}
+
+// ---- TDBMemo ----
+
+namespace {
+
+// Text that the control's own key handling never sees (characters outside
+// ASCII, input methods) starts editing before the editor takes it.
+class MemoEditStarter : public QObject {
+public:
+    MemoEditStarter(QObject* parent, TFieldDataLink* link) : QObject(parent), FLink(link) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        bool text = false;
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            text = !k->text().isEmpty() && k->text()[0].unicode() >= 128;
+        } else if (e->type() == QEvent::InputMethod) {
+            text = true;
+        }
+        if (text) {
+            bool editing = false;
+            CallGuarded(nullptr, [&] { editing = FLink->Edit(); });
+            if (!editing) return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    TFieldDataLink* FLink;
+};
+
+}  // namespace
+
+const TClassInfo& TDBMemo::ClassInfo() {
+    static const auto info = describe<TDBMemo, TCustomMemo>("TDBMemo")
+        .redefault("Color", clWindow)
+        .prop("DataField", &TDBMemo::DataField, &TDBMemo::SetDataField)
+        .prop("DataSource", &TDBMemo::DataSource, &TDBMemo::SetDataSource)
+        .prop("ReadOnly", &TDBMemo::ReadOnly, &TDBMemo::SetReadOnly).def(false)
+        .prop("ScrollBars", &TDBMemo::ScrollBars, &TDBMemo::SetScrollBars).def(ssNone)
+        .prop("WantReturns", &TDBMemo::WantReturns, &TDBMemo::SetWantReturns).def(true)
+        .prop("WantTabs", &TDBMemo::WantTabs, &TDBMemo::SetWantTabs).def(false)
+        .prop("WordWrap", &TDBMemo::WordWrap, &TDBMemo::SetWordWrap).def(true)
+        .event("OnChange", &TDBMemo::OnChange)
+        .build();
+    return info;
+}
+
+TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner), FDataLink(std::make_unique<TFieldDataLink>()) {
+    FDataLink->SetControl(this);
+    FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
+    FDataLink->OnEditingChange = [this](TObject*) { EditingChange(); };
+    FDataLink->OnActiveChange = [this](TObject*) { UpdateReadOnly(); };
+    FDataLink->OnUpdateData = [this](TObject*) { UpdateData(); };
+    Widget()->installEventFilter(new MemoEditStarter(Widget(), FDataLink.get()));
+    UpdateReadOnly();
+}
+
+TDBMemo::~TDBMemo() {
+    Destroying();
+    FDataLink->OnDataChange = nullptr;
+    FDataLink->OnEditingChange = nullptr;
+    FDataLink->OnActiveChange = nullptr;
+    FDataLink->OnUpdateData = nullptr;
+    FDataLink->SetDataSource(nullptr);
+}
+
+TDataSource* TDBMemo::DataSource() const { return FDataLink->DataSource(); }
+
+void TDBMemo::SetDataSource(TDataSource* v) {
+    if (TDataSource* old = FDataLink->DataSource(); old && old != v) old->RemoveFreeNotification(this);
+    FDataLink->SetDataSource(v);
+    if (v) v->FreeNotification(this);
+    UpdateReadOnly();
+}
+
+const String& TDBMemo::DataField() const { return FDataLink->FieldName(); }
+void TDBMemo::SetDataField(const String& v) {
+    FDataLink->SetFieldName(v);
+    UpdateReadOnly();
+}
+TField* TDBMemo::Field() const { return FDataLink->Field(); }
+bool TDBMemo::ReadOnly() const { return FDataLink->ReadOnly(); }
+
+void TDBMemo::SetReadOnly(bool v) {
+    FDataLink->SetReadOnly(v);
+    UpdateReadOnly();
+}
+
+void TDBMemo::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomMemo::Notification(AComponent, Operation);
+    if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) {
+        FDataLink->SetDataSource(nullptr);
+        UpdateReadOnly();
+    }
+}
+
+// The editor takes typing only while the link edits; a key that would change
+// the text first asks the link to start editing.
+void TDBMemo::UpdateReadOnly() { TCustomMemo::SetReadOnly(!FDataLink->Editing() || !FDataLink->CanModify()); }
+
+void TDBMemo::DataChange() {
+    FLoading = true;
+    TField* f = FDataLink->Field();
+    try {
+        SetText(f ? f->AsString() : String());
+    } catch (...) {
+        FLoading = false;
+        throw;
+    }
+    SetModified(false);
+    FLoading = false;
+}
+
+void TDBMemo::EditingChange() { UpdateReadOnly(); }
+
+void TDBMemo::UpdateData() {
+    if (TField* f = FDataLink->Field()) f->SetAsString(Text());
+}
+
+void TDBMemo::Change() {
+    if (!FLoading) FDataLink->Modified();
+    TCustomMemo::Change();
+}
+
+bool TDBMemo::DoKeyDown(unsigned short& Key, TShiftState Shift) {
+    bool edits = Key == VK_DELETE || Key == VK_BACK || (Key == VK_RETURN && WantReturns()) ||
+                 (Key == 45 && Shift.Contains(ssShift)) ||
+                 (Shift.Contains(ssCtrl) && (Key == 'V' || Key == 'X'));
+    if (edits && !FDataLink->Edit()) return true;
+    return TCustomMemo::DoKeyDown(Key, Shift);
+}
+
+bool TDBMemo::DoKeyPress(char& Key) {
+    unsigned char k = static_cast<unsigned char>(Key);
+    if (k == 27) {
+        // Escape forgets what was typed and shows the field again.
+        FDataLink->Reset();
+        return TCustomMemo::DoKeyPress(Key);
+    }
+    bool edits = k >= 32 || k == 8 || k == '\r' || k == '\n' || (k == '\t' && WantTabs());
+    if (edits && !FDataLink->Edit()) return true;
+    return TCustomMemo::DoKeyPress(Key);
+}
+
+// ---- registration ----
+
+void RegisterDBClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterVclClasses();
+    RegisterClass(TDataSource::ClassInfo());
+    RegisterClass(TTable::ClassInfo());
+    RegisterClass(TDBImage::ClassInfo());
+    RegisterClass(TDBMemo::ClassInfo());
+}
+
+}  // namespace vcl
