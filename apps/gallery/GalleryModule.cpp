@@ -8,6 +8,7 @@
 #include "ZELDialogs.h"
 #include "ZELTTextFileView.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/DB.h"
 #include "vcl/Dialogs.h"
 #include "vcl/TypInfo.h"
 #include "zeldlgs.h"
@@ -160,6 +161,7 @@ void RegisterGalleryClasses() {
     if (done) return;
     done = true;
     ZELRegisterClasses();
+    vcl::RegisterDBClasses();
     vcl::RegisterClass(TGalleryModule::ClassInfo());
     GalleryRegisterResources();
 }

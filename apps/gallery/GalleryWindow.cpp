@@ -25,6 +25,8 @@
 #include "Catalog.h"
 #include "Inspector.h"
 #include "ZELDlgReg.h"
+#include "vcl/DB.h"
+#include "vcl/DBTables.h"
 #include "vcl/Dialogs.h"
 
 namespace gallery {
@@ -82,6 +84,8 @@ void LoadDesignPackages() {
     done = true;
     RegisterGalleryClasses();
     ZELDlgReg::Register();
+    // The platform's data access, so that a login dialog can be wired to a table.
+    designintf::RegisterComponents("Data Access", {&vcl::TDataSource::ClassInfo(), &vcl::TTable::ClassInfo()});
     // The host's own: secrets are masked in the inspector.
     for (const char* cls : {"TZELPasswordDlg", "TZELQueryAccess"})
         if (const TCatalogEntry* e = FindEntry(cls))

@@ -286,6 +286,8 @@ TEST_F(Gallery, ThePaletteAddsComponentsThatAreSelectedRenamedAndDeletedOnTheSur
     ASSERT_GE(window.palette()->count(), 2);
     EXPECT_EQ(window.palette()->tabText(0), "ZEL Dialogs");
     EXPECT_EQ(window.palette()->tabText(1), "ZEL Data-Aware");
+    EXPECT_EQ(window.palette()->tabText(2), "Data Access");
+    EXPECT_TRUE(window.paletteButton("TTable") && window.paletteButton("TDataSource"));
     const designintf::TPalettePage* page = designintf::FindPalettePage("ZEL Dialogs");
     ASSERT_TRUE(page);
     auto buttons = window.palette()->widget(0)->findChildren<QToolButton*>();
