@@ -180,8 +180,7 @@ GalleryWindow::GalleryWindow(TGalleryModule* module, QWidget* parent)
     FSurface->setMovement(QListView::Static);
     FSurface->setResizeMode(QListView::Adjust);
     FSurface->setUniformItemSizes(true);
-    FSurface->setWordWrap(true);
-    FSurface->setGridSize(QSize(128, 58));
+    FSurface->setGridSize(QSize(136, 58));
     FSurface->setTextElideMode(Qt::ElideMiddle);
     FSurface->setIconSize(QSize(24, 24));
     FSurface->setSpacing(4);
@@ -317,6 +316,7 @@ QListWidgetItem* GalleryWindow::addItem(vcl::TComponent* c) {
     auto* item = new QListWidgetItem(IconOf(c->ClassName()), ToQ(c->Name()));
     item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setSizeHint(QSize(130, 52));
     item->setToolTip(ToQ(c->Name() + ": " + c->ClassName()));
     FSurface->addItem(item);
     return item;

@@ -44,7 +44,31 @@ TPropertyEditor::TPropertyEditor(TDesigner* ADesigner, const TSelection& ASelect
 TPropertyEditor::~TPropertyEditor() = default;
 
 void TPropertyEditor::Activate() {}
-bool TPropertyEditor::AllEqual() { return PropCount() == 1; }
+bool TPropertyEditor::AllEqual() {
+    // By the property's kind: every object holds what the first one does.
+    for (int i = 1; i < PropCount(); ++i) {
+        const TPropInfo& p = PropAt(i);
+        const TPropInfo& p0 = PropAt(0);
+        TPersistent* o = GetComponent(i);
+        TPersistent* o0 = GetComponent(0);
+        switch (p.Kind()) {
+        case vcl::tkInteger: case vcl::tkChar: case vcl::tkEnumeration: case vcl::tkSet:
+            if (p.GetOrd(o) != p0.GetOrd(o0)) return false;
+            break;
+        case vcl::tkString:
+            if (p.GetStr(o) != p0.GetStr(o0)) return false;
+            break;
+        case vcl::tkClass:
+            if (p.GetObj(o) != p0.GetObj(o0)) return false;
+            break;
+        case vcl::tkMethod:
+            if (p.GetHandlerName(o) != p0.GetHandlerName(o0)) return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
 bool TPropertyEditor::AutoFill() { return GetAttributes().Contains(paValueList); }
 void TPropertyEditor::Edit() {}
 TPropertyAttributes TPropertyEditor::GetAttributes() { return {paMultiSelect, paRevertable}; }
@@ -409,6 +433,15 @@ void TClassProperty::GetProperties(const TGetPropProc& Proc) {
         if (const TPropInfo* fp = Pristine()->ClassType().FindProp(GetPropInfo()->Name); fp && fp->GetObj)
             fresh = dynamic_cast<TPersistent*>(fp->GetObj(Pristine()));
     GetObjectProperties(subs, fresh, Designer(), Proc);
+}
+
+bool TClassProperty::AllEqual() {
+    TObject* first = GetObjValue();
+    for (int i = 1; i < PropCount(); ++i) {
+        TObject* o = GetObjValueAt(i);
+        if (!o != !first || (o && &o->ClassType() != &first->ClassType())) return false;
+    }
+    return true;
 }
 
 String TClassProperty::GetValue() {

@@ -224,6 +224,9 @@ TEST_F(Registration, WithSeveralSelectedAboutIsOfferedAndDesignExecuteIsNot) {
         EXPECT_FALSE(Has(several, "DesignExecute"));
         EXPECT_TRUE(Has(several, "Sound"));
     }
+    auto about = Ed({a, c}, "About");
+    EXPECT_TRUE(about->AllEqual());
+    EXPECT_EQ(about->GetValue(), "(ZEL Dialogs)");
 }
 
 TEST_F(Registration, TheFieldNamePropertiesAreMatchedWithoutRegardToLetterCase) {
