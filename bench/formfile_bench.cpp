@@ -1,8 +1,8 @@
-// Form-file speed: reading and instantiating a form of 10,000 components
-// (about 1 MB), writing it back, and parsing the same content as JSON with
-// nlohmann::json, at 1x, 4x and 16x that size. The summary at the end gives
-// the ratio read/JSON per size and the time per component at each size, which
-// stays flat when the cost grows linearly.
+// Form-file speed: reading and instantiating a form of 1,000 to 400,000
+// components (10,000 are about 1 MB), writing it back, and parsing the same
+// content as JSON with nlohmann::json. The summary at the end gives the ratio
+// read/JSON per size and the time per component at each size against the
+// smallest, which stays flat when the cost grows linearly.
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +95,9 @@ const TClassInfo& TBenchRoot::ClassInfo() {
     return info;
 }
 
-constexpr int kBaseComponents = 10000;
+// Sizes are given in thousands of components.
+constexpr int kBaseComponents = 1000;
+constexpr int kSizes[] = {1, 10, 40, 160, 400};
 
 // One size of the test form: the form file and the same content as JSON.
 struct Content {
@@ -241,9 +243,12 @@ void BM_JsonParse(benchmark::State& state) {
     counters(state, c, c.json.size());
 }
 
-BENCHMARK(BM_ReadForm)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteForm)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JsonParse)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int k : kSizes) b->Arg(k);
+}
+BENCHMARK(BM_ReadForm)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteForm)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JsonParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The console output, plus the real time of every run for the summary: the
 // median when runs are repeated, else the single run.
@@ -278,18 +283,18 @@ void printSummary(const SummaryReporter& rep) {
                 "json bytes", "read ms", "json ms", "read/json", "write ms", "read ns/c", "write ns/c", "json ns/c");
     double base[3] = {-1, -1, -1};
     bool ratioOk = true, complete = true;
-    for (int scale : {1, 4, 16}) {
+    for (int scale : kSizes) {
         double r = get("BM_ReadForm", scale), w = get("BM_WriteForm", scale), j = get("BM_JsonParse", scale);
         if (r < 0 || w < 0 || j < 0) { complete = false; continue; }
         const Content& c = content(scale);
         double n = c.components;
-        std::printf("%4dx %11d %11zu %11zu %10.2f %10.2f %10.3f %10.2f %12.1f %12.1f %12.1f\n", scale, c.components,
+        std::printf("%4dk %11d %11zu %11zu %10.2f %10.2f %10.3f %10.2f %12.1f %12.1f %12.1f\n", scale, c.components,
                     c.form.size(), c.json.size(), r / 1e6, j / 1e6, r / j, w / 1e6, r / n, w / n, j / n);
         if (r > j) ratioOk = false;
-        if (scale == 1) base[0] = r / n, base[1] = w / n, base[2] = j / n;
+        if (scale == kSizes[0]) base[0] = r / n, base[1] = w / n, base[2] = j / n;
         else if (base[0] > 0)
-            std::printf("      time per component against 1x: read %.2f, write %.2f, json %.2f\n", (r / n) / base[0],
-                        (w / n) / base[1], (j / n) / base[2]);
+            std::printf("      time per component against %dk: read %.2f, write %.2f, json %.2f\n", kSizes[0],
+                        (r / n) / base[0], (w / n) / base[1], (j / n) / base[2]);
     }
     if (complete) std::printf("read/json <= 1.0 at every size: %s\n", ratioOk ? "yes" : "NO");
 }
@@ -297,9 +302,9 @@ void printSummary(const SummaryReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // FORMFILE_BENCH_DUMP=<folder> writes the 1x form file and JSON there for a look.
+    // FORMFILE_BENCH_DUMP=<folder> writes the 10k form file and JSON there for a look.
     if (const char* dir = std::getenv("FORMFILE_BENCH_DUMP")) {
-        const Content& c = content(1);
+        const Content& c = content(10);
         WriteFile(String(dir) + "/bench.zfm", c.form);
         WriteFile(String(dir) + "/bench.json", c.json);
     }

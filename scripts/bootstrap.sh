@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev libpq-dev postgresql
+  libsqlite3-dev libpq-dev postgresql libcrypt-dev
   libcanberra-dev
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps openbox x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   poppler-utils cups-client
   clang libclang-rt-14-dev

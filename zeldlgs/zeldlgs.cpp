@@ -13,7 +13,14 @@ void ZELRegisterClasses() {
     vcl::RegisterClass(TZELPasswordDlg::ClassInfo());
     vcl::RegisterClass(TZELQueryAccess::ClassInfo());
     vcl::RegisterClass(TZELFolderBrowser::ClassInfo());
+    vcl::RegisterClass(TZELPageSetupDialog::ClassInfo());
     vcl::RegisterClass(TZELShellAbout::ClassInfo());
     vcl::RegisterClass(TZELTipTricks::ClassInfo());
     vcl::RegisterClass(TZELTextFileView::ClassInfo());
+    vcl::RegisterDBClasses();
+    vcl::RegisterClass(TZELDBPasswordDlg::ClassInfo());
+    vcl::RegisterClass(TZELImageViewForm::ClassInfo());
+    vcl::RegisterClass(TZELDBImageView::ClassInfo());
+    vcl::RegisterClass(TZELMemoViewForm::ClassInfo());
+    vcl::RegisterClass(TZELDBMemoView::ClassInfo());
 }

@@ -2,8 +2,12 @@
 // The package's main header: every unit of the package, and the routine
 // that makes its component classes known to form files.
 #include "ZELDialogs.h"
+#include "ZELTDBImageView.h"
+#include "ZELTDBMemoView.h"
+#include "ZELTDBPasswordDlg.h"
 #include "ZELDlgReg.h"
 #include "ZELTFolderBrowser.h"
+#include "ZELTPSDialog.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTQueryAccess.h"
 #include "ZELTShellAbout.h"

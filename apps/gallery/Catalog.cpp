@@ -20,6 +20,9 @@ const std::vector<TCatalogEntry>& Entries() {
         {"TZELFolderBrowser", "Asks for a folder in the shell's browse window, with a status line that follows the "
                               "selection.",
          {}},
+        {"TZELPageSetupDialog", "Asks for the paper, its orientation and the margins in the system's page setup window "
+                                "and hands them to the printer; the application paints the sample page.",
+         {}},
         {"TZELShellAbout", "Shows the system's about box with the application's title, first line and text.", {}},
         {"TZELTextFileView", "Shows a text file in a small editor window with File and Options menus: new, open, "
                              "save, print, word wrap, font and background.",

@@ -1,11 +1,13 @@
 #include "GalleryModule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include "Catalog.h"
 #include "ZELDialogs.h"
+#include "ZELTPSDialog.h"
 #include "ZELTTextFileView.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/DB.h"
@@ -54,6 +56,34 @@ TGalleryModule::TGalleryModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {
         Log("  handler ShowSampleText: a sample text is in the editor");
     });
     FHandlerNames.push_back("ShowSampleText");
+    // The page setup dialog's sample page: the application draws its own
+    // text inside a frame at the margins.
+    RegisterHandler<bool(vcl::TObject*, short, TZELPaperType, TZELPaperOrientation, TZELPrinterType, PZELDlgData)>(
+        "PageSetupInitPaint",
+        [](vcl::TObject*, short, TZELPaperType, TZELPaperOrientation, TZELPrinterType, PZELDlgData) { return false; });
+    RegisterHandler<bool(vcl::TObject*, TZELPaintWhat, vcl::TCanvas*, vcl::TRect)>(
+        "PageSetupPaintPage", [](vcl::TObject*, TZELPaintWhat what, vcl::TCanvas* canvas, vcl::TRect r) {
+            if (what == pwMargins) {
+                canvas->Pen()->SetColor(vcl::clNavy);
+                canvas->Brush()->SetStyle(vcl::bsClear);
+                canvas->Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+                return true;
+            }
+            if (what != pwGreekText) return false;
+            canvas->Font()->SetSize(5);
+            canvas->Font()->SetColor(vcl::clGray);
+            const int step = std::max(1, canvas->TextHeight("Ag"));
+            static const char* const lines[] = {"zeldlgs gallery", "A sample page,", "painted by the", "application."};
+            int y = r.Top + 2;
+            for (const char* line : lines) {
+                if (y + step > r.Bottom) break;
+                canvas->TextRect(vcl::Rect(r.Left + 2, y, r.Right - 2, y + step), r.Left + 2, y, line);
+                y += step;
+            }
+            return true;
+        });
+    FHandlerNames.push_back("PageSetupInitPaint");
+    FHandlerNames.push_back("PageSetupPaintPage");
     RegisterHandler<void(vcl::TObject*)>("ModuleCreated", [this](vcl::TObject*) {
         Log(vcl::String("form file read: ") + vcl::IntToStr(ComponentCount()) + " components in " + Name());
     });
@@ -145,6 +175,13 @@ std::optional<bool> TGalleryModule::Run(vcl::TComponent* c) {
             return r;
         }
         Log(c->Name() + ".Execute returned " + (*r ? "True" : "False"));
+        if (auto* ps = dynamic_cast<TZELPageSetupDialog*>(c); ps && *r) {
+            const vcl::TRect m = ps->Margins();
+            const vcl::TPoint p = ps->PaperDimensions();
+            const char* unit = ps->Measurements() == pmMillimeters ? "1/100 mm" : "1/1000 in";
+            Log(vcl::Format("  margins %d, %d, %d, %d; paper %d x %d (%s)",
+                            {m.Left, m.Top, m.Right, m.Bottom, p.X, p.Y, vcl::String(unit)}));
+        }
         return r;
     } catch (const vcl::Exception& e) {
         Log(c->Name() + ".Execute raised " + e.ClassName() + ": " + e.Message());

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "vcl/qt/Graphics_p.h"
+#include "win/qt/DeviceContext_p.h"
 
 namespace vcl {
 namespace {
@@ -235,10 +236,24 @@ bool TCanvas::HandleAllocated() const {
     return FImpl->bitmap && FImpl->bitmap->HandleAllocated();
 }
 
+win::HDC TCanvas::Handle() const { return FImpl->dc; }
+
+void TCanvas::SetHandle(win::HDC Value) {
+    QPainter* p = win::qt::PainterOfDC(Value);
+    FImpl->bound = p;
+    FImpl->dc = p ? Value : nullptr;
+}
+
 namespace qt {
 
-void BindCanvas(TCanvas& c, QPainter* p) { c.GetImpl()->bound = p; }
-void UnbindCanvas(TCanvas& c) { c.GetImpl()->bound = nullptr; }
+void BindCanvas(TCanvas& c, QPainter* p) {
+    c.GetImpl()->bound = p;
+    c.GetImpl()->dc = nullptr;
+}
+void UnbindCanvas(TCanvas& c) {
+    c.GetImpl()->bound = nullptr;
+    c.GetImpl()->dc = nullptr;
+}
 
 QPainter* Painter(TCanvas& c) {
     TCanvas::Impl* i = c.GetImpl();

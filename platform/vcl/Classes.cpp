@@ -28,6 +28,83 @@ void TPersistent::AssignError(const TPersistent* Source) const {
     throw EConvertError("Cannot assign a " + source + " to a " + ClassName());
 }
 
+// ---- TComponentNameIndex ----
+
+std::size_t TComponentNameIndex::Probe(std::string_view name, std::size_t hash) const {
+    // The slot holding the name, else the first free one on its probe path
+    // (linear probing; the table is at most half used).
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = FSlots[i];
+        if (!s.comp) return i;
+        if (s.comp != Tombstone() && s.hash == hash && SameText(s.comp->Name(), name)) return i;
+    }
+}
+
+TComponent* TComponentNameIndex::Find(std::string_view name) const {
+    if (FSlots.empty()) return nullptr;
+    return FSlots[Probe(name, TextHash()(name))].comp;
+}
+
+void TComponentNameIndex::Insert(TComponent* c) {
+    if ((FUsed + 1) * 2 > FSlots.size()) Rehash(std::max<std::size_t>(16, (FCount + 1) * 4));
+    const std::size_t hash = TextHash()(c->Name());
+    // A free slot on the path: the name is not there; reuse the first
+    // tombstone before it.
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t grave = FSlots.size();
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& s = FSlots[i];
+        if (!s.comp) {
+            if (grave == FSlots.size()) {
+                grave = i;
+                ++FUsed;
+            }
+            break;
+        }
+        if (s.comp == Tombstone()) {
+            if (grave == FSlots.size()) grave = i;
+        } else if (s.hash == hash && SameText(s.comp->Name(), c->Name())) {
+            return;
+        }
+    }
+    FSlots[grave] = Slot{hash, c};
+    ++FCount;
+}
+
+void TComponentNameIndex::Erase(const TComponent* c) {
+    if (FSlots.empty()) return;
+    Slot& s = FSlots[Probe(c->Name(), TextHash()(c->Name()))];
+    if (s.comp != c) return;
+    s.comp = Tombstone();
+    --FCount;
+}
+
+void TComponentNameIndex::Clear() {
+    FSlots.clear();
+    FSlots.shrink_to_fit();
+    FCount = FUsed = 0;
+}
+
+void TComponentNameIndex::Reserve(std::size_t count) {
+    if ((FCount + count) * 2 > FSlots.size()) Rehash((FCount + count) * 2);
+}
+
+void TComponentNameIndex::Rehash(std::size_t capacity) {
+    std::size_t size = 16;
+    while (size < capacity) size *= 2;
+    std::vector<Slot> old(size, Slot{0, nullptr});
+    old.swap(FSlots);
+    FUsed = FCount;
+    const std::size_t mask = size - 1;
+    for (const Slot& s : old) {
+        if (!s.comp || s.comp == Tombstone()) continue;
+        std::size_t i = s.hash & mask;
+        while (FSlots[i].comp) i = (i + 1) & mask;
+        FSlots[i] = s;
+    }
+}
+
 // ---- TComponent ----
 
 const TClassInfo& TComponent::ClassInfo() {
@@ -90,25 +167,23 @@ void TComponent::SetName(const String& NewName) {
         FOwner->Unindex(this);
     }
     FName = NewName;
-    if (FOwner && !FName.empty()) FOwner->FNameIndex.emplace(FName, this);
+    if (FOwner && !FName.empty()) FOwner->FNameIndex.Insert(this);
 }
 
 void TComponent::Unindex(TComponent* c) {
     if (c->FName.empty()) return;
-    auto n = FNameIndex.find(c->FName);
-    if (n != FNameIndex.end() && n->second == c) FNameIndex.erase(n);
+    FNameIndex.Erase(c);
 }
 
 TComponent* TComponent::FindComponent(std::string_view AName) const {
-    if (AName.empty() || FNameIndex.empty()) return nullptr;
-    auto it = FNameIndex.find(AName);
-    return it == FNameIndex.end() ? nullptr : it->second;
+    if (AName.empty() || FNameIndex.Empty()) return nullptr;
+    return FNameIndex.Find(AName);
 }
 
 void TComponent::Insert(TComponent* c) {
     FComponents.push_back(c);
     c->FOwner = this;
-    if (!c->FName.empty()) FNameIndex.emplace(c->FName, c);
+    if (!c->FName.empty()) FNameIndex.Insert(c);
 }
 
 void TComponent::Remove(TComponent* c) {
@@ -135,11 +210,11 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 void TComponent::ReserveComponents(std::size_t count) {
     FComponents.reserve(FComponents.size() + count);
-    FNameIndex.reserve(FNameIndex.size() + count);
+    FNameIndex.Reserve(count);
 }
 
 void TComponent::DestroyComponents() {
-    FNameIndex.clear();  // all of them go; no need to unindex one by one
+    FNameIndex.Clear();  // all of them go; no need to unindex one by one
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
         Remove(c);

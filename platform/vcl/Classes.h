@@ -3,6 +3,7 @@
 // tree, string lists, events, sets, and the form-file streaming entry points.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -114,6 +115,37 @@ enum TComponentStateItem : std::uint8_t {
 };
 using TComponentState = Set<TComponentStateItem>;
 
+// A component's owned components by name, case-blind. Open addressing over
+// (hash, component) slots: a lookup mostly reads one slot, where a node-based
+// map reads a bucket and then a node, which shows once the table outgrows the
+// caches (a form file of a hundred thousand components).
+class TComponentNameIndex {
+public:
+    TComponentNameIndex() = default;
+    TComponentNameIndex(const TComponentNameIndex&) = delete;
+    TComponentNameIndex& operator=(const TComponentNameIndex&) = delete;
+    TComponent* Find(std::string_view name) const;
+    // Keyed by c's name; a name that is there already keeps its component.
+    void Insert(TComponent* c);
+    // Only when c's name stands for c.
+    void Erase(const TComponent* c);
+    void Clear();
+    void Reserve(std::size_t count);
+    bool Empty() const { return FCount == 0; }
+
+private:
+    struct Slot {
+        std::size_t hash;
+        TComponent* comp;  // nullptr: free; Tombstone(): erased
+    };
+    static TComponent* Tombstone() { return reinterpret_cast<TComponent*>(alignof(std::max_align_t)); }
+    std::size_t Probe(std::string_view name, std::size_t hash) const;
+    void Rehash(std::size_t capacity);
+    std::vector<Slot> FSlots;  // a power of two in size, or empty
+    std::size_t FCount = 0;    // live entries
+    std::size_t FUsed = 0;     // live entries and tombstones
+};
+
 class TComponent : public TPersistent {
     VCL_CLASS(TComponent)
 public:
@@ -188,8 +220,8 @@ private:
     String FName;
     std::intptr_t FTag = 0;
     std::vector<TComponent*> FComponents;
-    // Owned components by name, case-blind; the keys view each one's FName.
-    std::unordered_map<std::string_view, TComponent*, TextHash, TextEqual> FNameIndex;
+    // Owned components by name (each one's FName).
+    TComponentNameIndex FNameIndex;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
     std::unordered_map<String, std::any, TextHash, TextEqual> FHandlers;

@@ -194,6 +194,7 @@ void TStatusBar::UpdatePanels() {
     auto* bar = static_cast<QStatusBar*>(Widget());
     if (!FImpl->simple) {
         FImpl->simple = new QLabel(bar);
+        FImpl->simple->setTextFormat(Qt::PlainText);  // a status text (a path, a name) is never markup
         FImpl->simple->setObjectName(QStringLiteral("SimpleText"));
         bar->addWidget(FImpl->simple, 1);
     }
@@ -207,6 +208,7 @@ void TStatusBar::UpdatePanels() {
         labels.clear();
         for (int i = 0; i < FPanels->Count(); ++i) {
             auto* l = new QLabel(bar);
+            l->setTextFormat(Qt::PlainText);
             l->setObjectName(QStringLiteral("Panel%1").arg(i));
             bool last = i + 1 == FPanels->Count();
             bar->addWidget(l, last ? 1 : 0);
@@ -350,6 +352,7 @@ const TClassInfo& TRichEdit::ClassInfo() {
         .prop("WantTabs", &TRichEdit::WantTabs, &TRichEdit::SetWantTabs).def(false)
         .prop("WordWrap", &TRichEdit::WordWrap, &TRichEdit::SetWordWrap).def(true)
         .event("OnChange", &TRichEdit::OnChange)
+        .event("OnSelectionChange", &TRichEdit::OnSelectionChange)
         .build();
     return info;
 }
@@ -359,6 +362,10 @@ TRichEdit::TRichEdit(TComponent* AOwner)
     auto* w = RichEditAccess::widget(this);
     QObject::connect(w, &qt::TextEditor::textChanged, w, [this] {
         CallGuarded(this, [this] { RichEditAccess::Changed(this); });
+    });
+    QObject::connect(w, &qt::TextEditor::selectionChanged, w, [this] {
+        if (OnSelectionChange && !ComponentState().Contains(csDestroying))
+            CallGuarded(this, [this] { OnSelectionChange(this); });
     });
     // A scroll bar that is always shown is disabled while there is nothing to scroll.
     for (QScrollBar* sb : {w->horizontalScrollBar(), w->verticalScrollBar()}) {
@@ -376,6 +383,7 @@ TRichEdit::~TRichEdit() {
     Destroying();
     // No OnChange for the text going away with the widget.
     QObject::disconnect(RichEditAccess::widget(this), &qt::TextEditor::textChanged, nullptr, nullptr);
+    QObject::disconnect(RichEditAccess::widget(this), &qt::TextEditor::selectionChanged, nullptr, nullptr);
 }
 
 void TRichEdit::SetWordWrap(bool v) {
@@ -453,6 +461,19 @@ void TRichEdit::Clear() { SetTextBytes(String()); }
 String TRichEdit::GetText() const { return TextBytes(); }
 
 void TRichEdit::DoSetText(const String& v) { SetTextBytes(v); }
+
+TPoint TRichEdit::CaretPos() const {
+    auto* w = RichEditAccess::widget(this);
+    const qt::TextStore& t = w->store();
+    const int line = t.lineAt(w->position());
+    const std::string_view text = t.line(line).substr(0, static_cast<std::size_t>(w->position() - t.lineStart(line)));
+    int column = 0;
+    for (std::size_t i = 0; i < text.size(); ++column) {
+        char32_t cp;
+        i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : std::max<std::size_t>(1, DecodeUtf8(text, i, cp));
+    }
+    return TPoint{column, line};
+}
 
 int TRichEdit::SelStart() const {
     auto* w = RichEditAccess::widget(this);

@@ -131,6 +131,7 @@ private:
 // shows. Text is bytes: UTF-8 shows as characters, a byte that is not
 // UTF-8 as an escape (\xE9), and every byte is given back as it came in.
 // Rich-text formatting is not kept: files are read and written as plain text.
+// Ctrl+F opens a find bar at its foot, Ctrl+G one that goes to a line.
 class TRichEdit : public TWinControl {
     VCL_CLASS(TRichEdit)
 public:
@@ -177,6 +178,10 @@ public:
     const std::vector<std::uint8_t>& BreakTags() const;
     void Clear();
 
+    // Where the caret is: Y the line, X the characters before it in its
+    // line (a byte that is not UTF-8 counts as one), both from 0.
+    TPoint CaretPos() const;
+
     // Selection, in bytes of the text as TextBytes gives it.
     int SelStart() const;
     void SetSelStart(int v);
@@ -199,6 +204,8 @@ public:
     void PasteFromClipboard();
 
     TNotifyEvent OnChange;
+    // The caret or the selection moved, by the user or by code.
+    TNotifyEvent OnSelectionChange;
 
 protected:
     String GetText() const override;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTextDocument>
 #include <QVariant>
 
 #include <algorithm>
@@ -36,6 +37,12 @@ const TTypeInfo& TypeInfoOf(TKeyEvent*) {
 }
 
 namespace qt {
+
+QString PlainToolTip(const String& s) {
+    QString q = ToQ(s);
+    if (!Qt::mightBeRichText(q)) return q;
+    return Qt::convertFromPlainText(q, Qt::WhiteSpacePre);
+}
 
 void EnsureApplication() {
     if (!QApplication::instance()) Application->Initialize();
@@ -435,20 +442,20 @@ void TControl::ColorChanged() {
 
 void TControl::SetHint(const String& v) {
     FHint = v;
-    if (QWidget* w = Widget()) w->setToolTip(FShowHint ? qt::ToQ(v) : QString());
+    if (QWidget* w = Widget()) w->setToolTip(FShowHint ? qt::PlainToolTip(v) : QString());
 }
 
 void TControl::SetShowHint(bool v) {
     FShowHint = v;
     FParentShowHint = false;
-    if (QWidget* w = Widget()) w->setToolTip(v ? qt::ToQ(FHint) : QString());
+    if (QWidget* w = Widget()) w->setToolTip(v ? qt::PlainToolTip(FHint) : QString());
 }
 
 void TControl::SetParentShowHint(bool v) {
     FParentShowHint = v;
     if (v && FParent && FShowHint != FParent->ShowHint()) {
         FShowHint = FParent->ShowHint();
-        if (QWidget* w = Widget()) w->setToolTip(FShowHint ? qt::ToQ(FHint) : QString());
+        if (QWidget* w = Widget()) w->setToolTip(FShowHint ? qt::PlainToolTip(FHint) : QString());
     }
 }
 

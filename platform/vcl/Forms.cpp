@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,6 +81,84 @@ const TTypeInfo& TypeInfoOf(TCloseQueryEvent*) {
 namespace qt {
 
 QWidget* (*MenuBarOf)(TMainMenu* menu) = nullptr;
+
+namespace {
+
+// A window that can own others: one of ours on the screen, not a popup.
+bool CanOwn(const QWidget* w, const QWidget* opening) {
+    if (!w || w == opening || !w->isWindow() || !w->isVisible() || !w->windowHandle()) return false;
+    if (w->testAttribute(Qt::WA_DontShowOnScreen)) return false;
+    Qt::WindowType t = w->windowType();
+    return t != Qt::Popup && t != Qt::ToolTip && t != Qt::Desktop && t != Qt::SplashScreen;
+}
+
+// w belongs to owner, directly or through other windows.
+bool OwnedBy(const QWidget* w, const QWidget* owner) {
+    QWindow* o = owner->windowHandle();
+    for (QWindow* t = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; t; t = t->transientParent())
+        if (t == o) return true;
+    return false;
+}
+
+constexpr const char* kOnTopFromOwner = "zelOnTopFromOwner";
+
+// Makes a window that is about to be mapped belong to its owner: its
+// parent's window when it has one of ours, else OwnerWindow. The window
+// manager then keeps it above the owner and gives it the focus; a
+// stay-on-top owner makes it stay on top too (or it would open below).
+void AttachToOwner(QWidget* w) {
+    Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet) return;
+    QWindow* handle = w->windowHandle();
+    if (!handle || w->testAttribute(Qt::WA_DontShowOnScreen)) return;
+    if (Application->MainForm() && Application->MainForm()->Widget() == w) return;  // the main window has no owner
+    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (!CanOwn(owner, w)) owner = OwnerWindow(w);
+    handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
+
+    const Qt::WindowFlags flags = w->windowFlags();
+    Qt::WindowFlags f = flags;
+    bool ownerOnTop = owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    bool inherited = w->property(kOnTopFromOwner).toBool();
+    if (ownerOnTop && !f.testFlag(Qt::WindowStaysOnTopHint)) {
+        f |= Qt::WindowStaysOnTopHint;
+        w->setProperty(kOnTopFromOwner, true);
+    } else if (!ownerOnTop && inherited) {
+        f &= ~Qt::WindowStaysOnTopHint;
+        w->setProperty(kOnTopFromOwner, false);
+    }
+    if (f != flags) {
+        // Before the window is mapped, so the window system takes the state
+        // with it (the X11 platform makes a new native window for that).
+        w->overrideWindowFlags(f);
+        handle->setFlags(f);
+    }
+}
+
+// Applies AttachToOwner to every top-level window as it is shown (the show
+// event comes before the window is mapped).
+class WindowOwnership : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            AttachToOwner(static_cast<QWidget*>(o));
+        return false;
+    }
+};
+
+}  // namespace
+
+QWidget* OwnerWindow(const QWidget* opening) {
+    QWidget* active = QApplication::activeWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    // Never a window that belongs to the opening one itself.
+    bool a = CanOwn(active, opening) && !(opening && OwnedBy(active, opening));
+    bool m = CanOwn(modal, opening) && !(opening && OwnedBy(modal, opening));
+    // A modal window owns what opens while it runs, unless the active
+    // window is one of its own.
+    if (a && (!m || active == modal || OwnedBy(active, modal))) return active;
+    return m ? modal : nullptr;
+}
 
 }  // namespace qt
 
@@ -339,7 +419,9 @@ void TCustomForm::ApplyWindowFlags() {
     switch (FBorderStyle) {
     case bsDialog: f = Qt::Dialog; break;
     case bsToolWindow: case bsSizeToolWin: f = Qt::Tool; break;
-    default: f = Qt::Window; break;
+    // A window opened from another one of ours is owned by it, which the
+    // window system records only for dialogs.
+    default: f = FOwned ? Qt::Dialog : Qt::Window; break;
     }
     if (FBorderStyle == bsNone) {
         f |= Qt::FramelessWindowHint;
@@ -352,7 +434,8 @@ void TCustomForm::ApplyWindowFlags() {
         if (FBorderIcons.Contains(biHelp) && !FBorderIcons.Contains(biMinimize) && !FBorderIcons.Contains(biMaximize))
             f |= Qt::WindowContextHelpButtonHint;
     }
-    if (FFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+    if (FFormStyle == fsStayOnTop || FOwnerOnTop) f |= Qt::WindowStaysOnTopHint;
+    if (f == w->windowFlags()) return;
     w->setWindowFlags(f);
     if (wasVisible) w->show();
 }
@@ -479,6 +562,15 @@ void TCustomForm::Show() {
     }
     TControl::SetVisible(true);
     DoShow();
+    // The window belongs to the window of ours it opens from (the show
+    // event makes it transient for that one); its kind and layer follow.
+    QWidget* owner = Application->MainForm() == this ? nullptr : qt::OwnerWindow(w);
+    bool ownerOnTop = owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if ((owner != nullptr) != FOwned || ownerOnTop != FOwnerOnTop) {
+        FOwned = owner != nullptr;
+        FOwnerOnTop = ownerOnTop;
+        ApplyWindowFlags();
+    }
     ApplyPosition();
     // The frame is known once the window is mapped; the designed outer
     // bounds stand, whatever the mapping reported meanwhile.
@@ -698,6 +790,9 @@ void TApplication::Initialize(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     FImpl->app = new QApplication(FImpl->argc, FImpl->argv.data());
     FImpl->app->setQuitOnLastWindowClosed(false);
+    auto* ownership = new qt::WindowOwnership;
+    ownership->setParent(FImpl->app);
+    FImpl->app->installEventFilter(ownership);
     FExeName = QFileInfo(QString::fromLocal8Bit(FImpl->args[0].c_str())).absoluteFilePath().toStdString();
     if (FTitle.empty()) FTitle = QFileInfo(QString::fromLocal8Bit(FImpl->args[0].c_str())).fileName().toStdString();
     if (FIcon->Empty()) qt::SetImage(*FIcon, defaultIcon());
@@ -765,6 +860,7 @@ void TApplication::ShowException(const Exception& E) {
     if (!text.empty() && text.back() > ' ' && text.back() != '.') text += '.';
     QMessageBox box(QMessageBox::Critical, qt::ToQ(FTitle), qt::ToQ(text), QMessageBox::Ok);
     box.setObjectName("ErrorBox");
+    box.setTextFormat(Qt::PlainText);  // a message may quote a file name or any data
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -141,6 +141,10 @@ private:
     int FDesignedClientWidth = -1;
     int FDesignedClientHeight = -1;
     bool FSettingClient = false;
+    // Opened from another window of ours (see qt::OwnerWindow), and whether
+    // that one stays on top.
+    bool FOwned = false;
+    bool FOwnerOnTop = false;
 };
 
 class TForm : public TCustomForm {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "vcl/TypInfo.h"
+#include "win/WinGDI.h"
 
 namespace vcl {
 
@@ -208,6 +209,12 @@ public:
     // The size of the surface in pixels (0 x 0 without one).
     TRect ClipRect() const;
     bool HandleAllocated() const;
+    // The device context the canvas draws on, nullptr without one. Setting
+    // one (a paint hook's HDC) makes the canvas draw through it; the context
+    // stays its owner's, so freeing the canvas leaves it alone. nullptr or a
+    // handle that is no live context unbinds the canvas.
+    win::HDC Handle() const;
+    void SetHandle(win::HDC Value);
 
     // After each drawing operation (a bitmap passes it on as its OnChange).
     TNotifyEvent OnChange;

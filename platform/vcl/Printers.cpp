@@ -32,12 +32,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Dialogs_p.h"
 #include "vcl/qt/Graphics_p.h"
 #include "vcl/qt/Printers_p.h"
+#include "win/WinBase.h"
 
 namespace vcl {
 
@@ -172,6 +174,10 @@ struct TPrinter::Impl {
     bool collate = false;
     int fromPage = 0, toPage = 0;
     bool aborted = false;
+    // The DEVMODE block of GetPrinter and SetPrinter; none after SetPrinter
+    // with 0, until another printer is chosen.
+    win::HGLOBAL devMode = nullptr;
+    bool noDevMode = false;
     // Each printer's page (paper and margins), read from the queue on first
     // use or set through SetPageLayout; the orientation is the object's.
     std::map<String, std::pair<QPageLayout, int>> pages;
@@ -243,6 +249,7 @@ TPrinter::TPrinter() : FImpl(std::make_unique<Impl>()), FCanvas(std::make_unique
 
 TPrinter::~TPrinter() {
     if (FImpl->job) qt::UnbindCanvas(*FCanvas);
+    win::GlobalFree(FImpl->devMode);
 }
 
 TStrings* TPrinter::Printers() const { return &FImpl->names; }
@@ -280,6 +287,7 @@ void TPrinter::SetPrinterIndex(int v) {
             if (!def.isEmpty() && ToQ(FImpl->names[i]) == def) v = i;
     }
     FImpl->index = v;
+    FImpl->noDevMode = false;
 }
 
 bool TPrinter::IsPdfPrinter() const { return FImpl->IsPdf(); }
@@ -435,6 +443,59 @@ void TPrinter::Abort() {
     job->pdf.reset();
     if (auto* file = dynamic_cast<QSaveFile*>(job->out.get())) file->cancelWriting();
     FImpl->aborted = true;
+}
+
+void TPrinter::GetPrinter(String& ADevice, String& ADriver, String& APort, win::HGLOBAL& ADeviceMode) {
+    ADevice = FImpl->Name();
+    ADriver = qt::PrinterDriverName(ADevice);
+    APort = FImpl->outputFile.empty() ? qt::PrinterPortName(ADevice) : FImpl->outputFile;
+    ADeviceMode = nullptr;
+    if (FImpl->noDevMode) return;
+    if (!FImpl->devMode) FImpl->devMode = win::GlobalAlloc(win::GHND, sizeof(win::DEVMODEA));
+    auto* dm = static_cast<win::DEVMODEA*>(win::GlobalLock(FImpl->devMode));
+    if (!dm) return;
+    QPageLayout l = FImpl->Layout();
+    qt::FillDevMode(*dm, ADevice, l.pageSize(), l.orientation(), FImpl->copies, FImpl->collate, FImpl->Page().second);
+    win::GlobalUnlock(FImpl->devMode);
+    ADeviceMode = FImpl->devMode;
+}
+
+void TPrinter::SetPrinter(const String& ADevice, const String&, const String& APort, win::HGLOBAL ADeviceMode) {
+    Impl& i = *FImpl;
+    // A block that is refused is freed all the same: it was handed over.
+    auto refuse = [&](const String& why) {
+        if (ADeviceMode && ADeviceMode != i.devMode) win::GlobalFree(ADeviceMode);
+        throw EPrinter(why);
+    };
+    if (i.job) refuse("Printing in progress");
+    int index = -1;
+    for (int n = 0; n < i.names.Count(); ++n)
+        if (i.names[n] == ADevice) index = n;
+    if (index < 0) refuse("There is no printer named \"" + ADevice + "\"");
+    if (ADeviceMode && win::GlobalSize(ADeviceMode) < sizeof(win::DEVMODEA))
+        refuse("The settings for the printer \"" + ADevice + "\" are not a DEVMODE block");
+    win::DEVMODEA dm{};
+    if (ADeviceMode) {
+        auto* p = static_cast<const win::DEVMODEA*>(win::GlobalLock(ADeviceMode));
+        if (!p) refuse("The settings for the printer \"" + ADevice + "\" cannot be read");
+        std::memcpy(&dm, p, sizeof dm);
+        win::GlobalUnlock(ADeviceMode);
+    }
+    SetPrinterIndex(index);
+    if (ADeviceMode != i.devMode) {
+        win::GlobalFree(i.devMode);
+        i.devMode = ADeviceMode;
+    }
+    i.noDevMode = ADeviceMode == nullptr;
+    i.outputFile = !APort.empty() && APort[0] == '/' ? APort : String();
+    if (!ADeviceMode) return;
+    if (dm.dmFields & win::DM_ORIENTATION)
+        i.orientation = dm.dmOrientation == win::DMORIENT_LANDSCAPE ? poLandscape : poPortrait;
+    QPageLayout& page = i.Page().first;
+    QPageSize paper = qt::PaperOfDevMode(dm, page.pageSize());
+    if (!paper.isEquivalentTo(page.pageSize())) page.setPageSize(paper, qt::PrinterMinimumMargins(ADevice, paper));
+    if (dm.dmFields & win::DM_COPIES) i.copies = std::max<int>(1, dm.dmCopies);
+    if (dm.dmFields & win::DM_COLLATE) i.collate = dm.dmCollate == win::DMCOLLATE_TRUE;
 }
 
 TPrinter* Printer() {

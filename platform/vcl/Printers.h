@@ -21,6 +21,7 @@
 
 #include "vcl/Dialogs.h"
 #include "vcl/Graphics.h"
+#include "win/WinDef.h"
 
 namespace vcl {
 
@@ -102,6 +103,26 @@ public:
     bool Aborted() const;
     // The page being drawn, from 1 (counting the pages left out by the range).
     int PageNumber() const;
+
+    // The current printer as the system dialogs take it: its device name
+    // (as in Printers()), driver ("CUPS", or "PDF" for the PDF printer) and
+    // port (the output file when there is one, else the queue's name; empty
+    // for the PDF printer), and the printer object's DEVMODE block
+    // (win/WinGDI.h) holding its paper, orientation, copies and collation.
+    // The block stays the printer object's: it is made on first use and
+    // brought up to date by every call. ADeviceMode is 0 after SetPrinter
+    // was given none, until another printer is chosen. The names are
+    // strings, so a long queue name arrives whole.
+    void GetPrinter(String& ADevice, String& ADriver, String& APort, win::HGLOBAL& ADeviceMode);
+    // Makes the printer named ADevice (exactly as in Printers()) current
+    // with the settings of the DEVMODE block ADeviceMode, which the printer
+    // object owns from then on (also when the call fails: a block it
+    // refuses is freed). APort that is an absolute path becomes the output
+    // file, any other port clears it; the driver name is not used. A block
+    // of 0 keeps the printer's own settings. Raises EPrinter for a name
+    // that is no printer here, a block too small for a DEVMODE, or while
+    // printing; nothing changes then.
+    void SetPrinter(const String& ADevice, const String& ADriver, const String& APort, win::HGLOBAL ADeviceMode);
 
     struct Impl;
     Impl* GetImpl() const { return FImpl.get(); }

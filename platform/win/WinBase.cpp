@@ -69,9 +69,17 @@ GlobalBlock* FindBlock(GlobalHeap& h, HGLOBAL hMem) {
     return it == h.blocks.end() ? nullptr : it->second;
 }
 
+GlobalAllocHook& AllocHook() {
+    static GlobalAllocHook hook;
+    return hook;
+}
+
 }  // namespace
 
+void SetGlobalAllocHook(GlobalAllocHook hook) { AllocHook() = std::move(hook); }
+
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+    if (AllocHook() && !AllocHook()(uFlags, dwBytes)) return nullptr;
     // At least one byte, so every block has an address of its own.
     void* mem = (uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1) : std::malloc(dwBytes ? dwBytes : 1);
     if (!mem) return nullptr;

@@ -2,6 +2,7 @@
 // Files, global memory and text conversion: the kernel calls the package
 // makes, with the system's names, over POSIX.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,10 @@ HGLOBAL GlobalFree(HGLOBAL hMem);
 SIZE_T GlobalSize(HGLOBAL hMem);
 // How many global blocks are allocated and not yet freed.
 long GlobalBlocksOutstanding();
+// The seam for tests of what happens when memory is short: while a hook is
+// set, GlobalAlloc fails where it returns false. nullptr removes it.
+using GlobalAllocHook = std::function<bool(UINT uFlags, SIZE_T dwBytes)>;
+void SetGlobalAllocHook(GlobalAllocHook hook);
 
 // ---- text conversion ----
 // Paths are bytes and need not be valid UTF-8. The conversion to wide

@@ -2,6 +2,7 @@
 
 #include "ZELDialogs.h"
 #include "ZELTFolderBrowser.h"
+#include "ZELTPSDialog.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTQueryAccess.h"
 #include "ZELTShellAbout.h"
@@ -19,6 +20,7 @@ void Register() {
     designintf::RegisterComponents("ZEL Dialogs", {
                                                       &TZELPasswordDlg::ClassInfo(),
                                                       &TZELFolderBrowser::ClassInfo(),
+                                                      &TZELPageSetupDialog::ClassInfo(),
                                                       &TZELQueryAccess::ClassInfo(),
                                                       &TZELShellAbout::ClassInfo(),
                                                       &TZELTipTricks::ClassInfo(),

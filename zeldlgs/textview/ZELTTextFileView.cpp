@@ -1,5 +1,7 @@
 #include "ZELTTextFileView.h"
 
+#include <algorithm>
+
 // Registers the package's embedded window descriptions (generated at build time).
 void ZELRegisterResources();
 
@@ -54,6 +56,32 @@ TZELTextViewForm::TZELTextViewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     // The editor opens wrapping its lines, as the control does by default,
     // and the Word Wrap entry's check mark says so from the start.
     WordWrap1->SetChecked(RichEdit1->WordWrap());
+    // The usual keys for the File commands; a hidden entry takes no key.
+    using vcl::ssCtrl;
+    New1->SetShortCut(vcl::ShortCut('N', {ssCtrl}));
+    Open1->SetShortCut(vcl::ShortCut('O', {ssCtrl}));
+    Save1->SetShortCut(vcl::ShortCut('S', {ssCtrl}));
+    Print1->SetShortCut(vcl::ShortCut('P', {ssCtrl}));
+    Exit1->SetShortCut(vcl::ShortCut('Q', {ssCtrl}));
+    // The status line below the editor, which takes the rest.
+    FStatusLine = new vcl::TStatusBar(this);
+    FStatusLine->SetParent(this);
+    for (int width : {150, 130, 0}) FStatusLine->Panels()->Add()->SetWidth(width);
+    RichEdit1->OnSelectionChange = [this](vcl::TObject*) { UpdateStatusLine(); };
+    UpdateStatusLine();
+}
+
+void TZELTextViewForm::UpdateStatusLine() {
+    using namespace ZELTextFiles;
+    vcl::String encoding = EncodingName(FFormat.Encoding);
+    if (FFormat.Encoding == teUTF8 && FFormat.ByteOrderMark) encoding += " with BOM";
+    vcl::String breaks = LineBreakName(FFormat.LineBreak);
+    const auto& tags = RichEdit1->BreakTags();
+    if (std::any_of(tags.begin(), tags.end(), [](std::uint8_t t) { return t != 0; })) breaks += ", mixed";
+    const vcl::TPoint at = RichEdit1->CaretPos();
+    FStatusLine->Panels()->Items(0)->SetText(encoding);
+    FStatusLine->Panels()->Items(1)->SetText(breaks);
+    FStatusLine->Panels()->Items(2)->SetText(vcl::Format("Line %d, column %d", {at.Y + 1LL, at.X + 1LL}));
 }
 
 TZELTextViewForm::~TZELTextViewForm() = default;
@@ -62,6 +90,7 @@ void TZELTextViewForm::NewText() {
     RichEdit1->Lines()->Clear();
     FFileName.clear();
     FFormat = ZELTextFiles::NewTextFormat;
+    UpdateStatusLine();
 }
 
 void TZELTextViewForm::LoadFile(const vcl::String& FileName) {
@@ -72,6 +101,7 @@ void TZELTextViewForm::LoadFile(const vcl::String& FileName) {
     RichEdit1->SetTextBytes(std::move(text), std::move(tags));
     FFileName = FileName;
     FFormat = format;
+    UpdateStatusLine();
 }
 
 bool TZELTextViewForm::SaveFile(const vcl::String& FileName) {
@@ -88,6 +118,7 @@ bool TZELTextViewForm::SaveFile(const vcl::String& FileName) {
     ZELTextFiles::WriteFileSafely(FileName, ZELTextFiles::Encode(text, format, RichEdit1->BreakTags()));
     FFileName = FileName;
     FFormat = format;
+    UpdateStatusLine();
     return true;
 }
 

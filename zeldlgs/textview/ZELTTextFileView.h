@@ -83,13 +83,19 @@ public:
     // last opened or saved while the caption is its upper-case form.
     vcl::String ProposedFileName() const;
 
+    // The line under the editor: the encoding, the line breaks, where the
+    // caret is. Made by the window itself and never stored.
+    vcl::TStatusBar* StatusLine() const { return FStatusLine; }
+
 private:
     friend class TZELTextFileView;
     vcl::TNotifyEvent FOnExit;
     vcl::TNotifyEvent FOnOpenFile;
     vcl::TNotifyEvent FOnSaveFile;
+    void UpdateStatusLine();
     vcl::String FFileName;
     ZELTextFiles::TTextFormat FFormat;
+    vcl::TStatusBar* FStatusLine = nullptr;
 };
 
 // Shows a text file in the viewer window: which menu entries it offers,

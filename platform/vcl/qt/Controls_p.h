@@ -15,6 +15,10 @@ inline String FromQ(const QString& s) {
     return String(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
+// A hint as a tool tip: Qt would render a text that looks like markup as
+// rich text, so such a hint is escaped and shown as it is written.
+QString PlainToolTip(const String& s);
+
 // Window positions and sizes as far as Qt takes them (QWIDGETSIZE_MAX
 // either way). Bounds are clamped to this before they reach a widget or a
 // sum of bounds, so a designed value no window can have never overflows.

@@ -41,4 +41,12 @@ private:
 // Set by the menus unit: the menu bar widget of a main menu, made on first use.
 extern QWidget* (*MenuBarOf)(TMainMenu* menu);
 
+// The window of ours that a window about to open belongs to: the active
+// window of ours, else the innermost modal one; nullptr when none is open.
+// Every top-level window we show (forms, message boxes, the common dialogs,
+// the system dialogs) is made transient for it, stays on top with it and
+// takes the focus from it; the application installs that rule for all of
+// them when it starts.
+QWidget* OwnerWindow(const QWidget* opening);
+
 }  // namespace vcl::qt

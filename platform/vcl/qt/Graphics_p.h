@@ -111,6 +111,7 @@ struct TIcon::Impl {
 
 struct TCanvas::Impl {
     QPainter* bound = nullptr;  // BindCanvas
+    win::HDC dc = nullptr;      // SetHandle
     TBitmap* bitmap = nullptr;  // a bitmap's own canvas
 };
 

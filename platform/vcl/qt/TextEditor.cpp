@@ -7,14 +7,20 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "vcl/SysUtils.h"
@@ -210,9 +216,16 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
         at = FTags.insert(at, breaks, 0);
         if (tagged) std::copy_n(tags.begin(), std::min(breaks, tags.size()), at);
     }
+    // An edit changes its own piece and those after it, and may move where
+    // the piece before it ends.
+    const int piece = oneLine ? pieceAt(line, from - FStore.lineStart(line)) : 0;
     FStore.replace(from, to, s);
-    if (oneLine) FLayouts.erase(line);
-    else FLayouts.clear();
+    if (oneLine) {
+        forgetLayouts(line, std::max(0, piece - 1));
+    } else {
+        FLayouts.clear();
+        FPieceX.clear();
+    }
     if (kind == Kind::Replaced) {
         auto shift = [&](Pos p) { return p < from ? p : p >= to ? p + delta : from; };
         FPos = shift(FPos);
@@ -227,6 +240,7 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
     restartBlink();
     viewport()->update();
     emit textChanged();
+    emit selectionChanged();
 }
 
 void TextEditor::apply(const Edit& e, bool forward) {
@@ -277,6 +291,7 @@ void TextEditor::setSelection(Pos anchor, Pos position) {
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
+    emit selectionChanged();
 }
 
 void TextEditor::selectAll() { setSelection(0, FStore.size()); }
@@ -330,6 +345,7 @@ void TextEditor::setTabStopDistance(qreal v) {
 void TextEditor::textLayoutChanged() {
     FRowHeight = std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing())));
     FLayouts.clear();
+    FPieceX.clear();
     // Until the lines are laid out, the widest is guessed from the longest
     // line in bytes, measured once.
     std::string_view longest = FStore.line(FStore.longestLine());
@@ -340,22 +356,100 @@ void TextEditor::textLayoutChanged() {
     viewport()->update();
 }
 
-QTextLayout* TextEditor::layout(int line) const {
-    auto it = FLayouts.find(line);
-    if (it != FLayouts.end()) return it->second.get();
-    auto l = std::make_unique<QTextLayout>(DisplayText(FStore.line(line)), font());
+// ---- pieces of long lines ----
+
+namespace {
+
+constexpr std::size_t kPiece = 2048;  // bytes a piece aims at
+constexpr std::size_t kBlankReach = 128;  // how far back a piece's end looks for a blank
+
+// Where piece k (k >= 1) of a line starts: just after a blank shortly
+// before k times the piece size, so that words stay whole, else at the
+// first character from there. Depends only on the bytes near that place,
+// so an edit moves the pieces from its own on only.
+std::size_t Boundary(std::string_view text, std::size_t k) {
+    const std::size_t nominal = k * kPiece;
+    if (nominal >= text.size()) return text.size();
+    for (std::size_t i = nominal; i > nominal - kBlankReach; --i)
+        if (text[i - 1] == ' ' || text[i - 1] == '\t') return i;
+    std::size_t i = nominal;
+    for (int n = 0; n < 3 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; ++n) ++i;
+    return i;
+}
+
+std::int64_t LayoutKey(int line, int piece) { return static_cast<std::int64_t>(line) << 32 | static_cast<std::uint32_t>(piece); }
+
+// Whether a text has a place to wrap other than anywhere: without one,
+// wrapping at word boundaries would look for one all over again for every row.
+bool HasBreakOpportunity(std::string_view text) {
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b == ' ' || b == '\t' || b == '-' || b == '/' || b == '?' || b == '!' || b >= 0x80) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int TextEditor::pieceCount(int line) const {
+    const std::string_view text = FStore.line(line);
+    if (text.size() <= kPiece) return 1;
+    const std::size_t k = (text.size() - 1) / kPiece;
+    return static_cast<int>(Boundary(text, k) < text.size() ? k + 1 : k);
+}
+
+TextEditor::Pos TextEditor::pieceStart(int line, int piece) const {
+    return piece <= 0 ? 0 : static_cast<Pos>(Boundary(FStore.line(line), static_cast<std::size_t>(piece)));
+}
+
+std::string_view TextEditor::pieceText(int line, int piece) const {
+    const std::string_view text = FStore.line(line);
+    if (text.size() <= kPiece) return text;
+    const auto from = static_cast<std::size_t>(pieceStart(line, piece));
+    const std::size_t to = piece + 1 < pieceCount(line) ? Boundary(text, static_cast<std::size_t>(piece) + 1) : text.size();
+    return text.substr(from, to - from);
+}
+
+int TextEditor::pieceAt(int line, Pos off) const {
+    const std::string_view text = FStore.line(line);
+    if (text.size() <= kPiece) return 0;
+    const int count = pieceCount(line);
+    int k = std::clamp(static_cast<int>(off / static_cast<Pos>(kPiece)), 0, count - 1);
+    while (k > 0 && pieceStart(line, k) > off) --k;
+    while (k + 1 < count && pieceStart(line, k + 1) <= off) ++k;
+    return k;
+}
+
+void TextEditor::forgetLayouts(int line, int fromPiece) {
+    for (auto it = FLayouts.begin(); it != FLayouts.end();) {
+        const auto key = it->first;
+        if (static_cast<int>(key >> 32) == line && static_cast<int>(key & 0xFFFFFFFF) >= fromPiece) it = FLayouts.erase(it);
+        else ++it;
+    }
+    if (auto x = FPieceX.find(line); x != FPieceX.end())
+        x->second.resize(std::min<std::size_t>(x->second.size(), static_cast<std::size_t>(std::max(1, fromPiece))));
+}
+
+std::unique_ptr<QTextLayout> TextEditor::makeLayout(int line, int piece) const {
+    const std::string_view text = pieceText(line, piece);
+    auto l = std::make_unique<QTextLayout>(DisplayText(text), font());
     QTextOption option;
     option.setTabStopDistance(FTabStop);
-    option.setWrapMode(FWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(!FWordWrap                  ? QTextOption::NoWrap
+                       : HasBreakOpportunity(text) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                   : QTextOption::WrapAnywhere);
     l->setTextOption(option);
     l->setCacheEnabled(true);
     // What an input method is composing shows at the caret, underlined.
     if (!FPreedit.isEmpty() && line == FStore.lineAt(FPos)) {
-        const int col = ColumnOf(FStore.line(line), FPos - FStore.lineStart(line));
-        l->setPreeditArea(col, FPreedit);
-        QTextCharFormat underline;
-        underline.setFontUnderline(true);
-        l->setFormats({QTextLayout::FormatRange{col, static_cast<int>(FPreedit.size()), underline}});
+        const Pos off = FPos - FStore.lineStart(line);
+        if (pieceAt(line, off) == piece) {
+            const int col = ColumnOf(text, off - pieceStart(line, piece));
+            l->setPreeditArea(col, FPreedit);
+            QTextCharFormat underline;
+            underline.setFontUnderline(true);
+            l->setFormats({QTextLayout::FormatRange{col, static_cast<int>(FPreedit.size()), underline}});
+        }
     }
     const qreal width = FWordWrap ? textWidth() : kNoWrapWidth;
     int rows = 0;
@@ -365,14 +459,63 @@ QTextLayout* TextEditor::layout(int line) const {
         row.setPosition(QPointF(0, rows++ * FRowHeight));
     }
     l->endLayout();
-    if (!FWordWrap && l->lineCount() > 0 && l->lineAt(0).naturalTextWidth() > FWidest) {
+    return l;
+}
+
+QTextLayout* TextEditor::layout(int line, int piece) const {
+    const std::int64_t key = LayoutKey(line, piece);
+    auto it = FLayouts.find(key);
+    if (it != FLayouts.end()) return it->second.get();
+    std::unique_ptr<QTextLayout> l = makeLayout(line, piece);
+    if (!FWordWrap && pieceCount(line) == 1 && l->lineCount() > 0 && l->lineAt(0).naturalTextWidth() > FWidest) {
         FWidest = l->lineAt(0).naturalTextWidth();
         FRangeStale = true;
     }
-    return FLayouts.emplace(line, std::move(l)).first->second.get();
+    return FLayouts.emplace(key, std::move(l)).first->second.get();
 }
 
-int TextEditor::rowCount(int line) const { return FWordWrap ? std::max(1, layout(line)->lineCount()) : 1; }
+qreal TextEditor::pieceX(int line, int piece) const {
+    if (piece <= 0) return 0;
+    std::vector<qreal>& x = FPieceX[line];
+    if (x.empty()) x.push_back(0);
+    while (static_cast<int>(x.size()) <= piece) {
+        const int k = static_cast<int>(x.size()) - 1;
+        // Measured without keeping the layout: a long line has many pieces.
+        auto it = FLayouts.find(LayoutKey(line, k));
+        std::unique_ptr<QTextLayout> made;
+        QTextLayout* l = it != FLayouts.end() ? it->second.get() : (made = makeLayout(line, k)).get();
+        x.push_back(x.back() + (l->lineCount() > 0 ? l->lineAt(0).naturalTextWidth() : 0));
+        if (x.back() > FWidest) {
+            FWidest = x.back();
+            FRangeStale = true;
+        }
+    }
+    return x[static_cast<std::size_t>(piece)];
+}
+
+int TextEditor::pieceAtX(int line, qreal x) const {
+    const int count = pieceCount(line);
+    if (count == 1) return 0;
+    std::vector<qreal>& cached = FPieceX[line];
+    int k = cached.empty() ? 0 : static_cast<int>(cached.size()) - 1;
+    if (k > 0 && cached[static_cast<std::size_t>(k)] > x) {
+        auto it = std::upper_bound(cached.begin(), cached.end(), x);
+        return std::max(0, static_cast<int>(it - cached.begin()) - 1);
+    }
+    while (k + 1 < count && pieceX(line, k + 1) <= x) ++k;
+    return k;
+}
+
+int TextEditor::rowsIn(int line, int piece) const { return FWordWrap ? std::max(1, layout(line, piece)->lineCount()) : 1; }
+
+int TextEditor::lineRows(int line, int limit) const {
+    if (!FWordWrap) return 1;
+    int rows = 0;
+    for (int k = 0, n = pieceCount(line); k < n && rows < limit; ++k) rows += rowsIn(line, k);
+    return rows;
+}
+
+int TextEditor::rowCount(int line) const { return lineRows(line, INT_MAX); }
 
 int TextEditor::visibleRows() const { return std::max(1, (viewport()->height() - kMargin) / FRowHeight); }
 
@@ -380,33 +523,41 @@ qreal TextEditor::textWidth() const { return std::max<qreal>(1, viewport()->widt
 
 TextEditor::Row TextEditor::rowOf(Pos p) const {
     const int line = FStore.lineAt(p);
-    if (!FWordWrap) return {line, 0};
-    const int col = ColumnOf(FStore.line(line), p - FStore.lineStart(line));
-    QTextLine row = layout(line)->lineForTextPosition(col);
-    return {line, row.isValid() ? row.lineNumber() : 0};
+    if (!FWordWrap) return {line, 0, 0};
+    const Pos off = p - FStore.lineStart(line);
+    const int k = pieceAt(line, off);
+    const int col = ColumnOf(pieceText(line, k), off - pieceStart(line, k));
+    QTextLine row = layout(line, k)->lineForTextPosition(col);
+    return {line, k, row.isValid() ? row.lineNumber() : 0};
 }
 
 qreal TextEditor::xOf(Pos p) const {
     const int line = FStore.lineAt(p);
-    const int col = ColumnOf(FStore.line(line), p - FStore.lineStart(line));
-    QTextLayout* l = layout(line);
+    const Pos off = p - FStore.lineStart(line);
+    const int k = pieceAt(line, off);
+    const int col = ColumnOf(pieceText(line, k), off - pieceStart(line, k));
+    QTextLayout* l = layout(line, k);
     QTextLine row = l->lineForTextPosition(col);
     if (!row.isValid()) row = l->lineAt(0);
-    return row.isValid() ? row.cursorToX(col) : 0;
+    const qreal x = row.isValid() ? row.cursorToX(col) : 0;
+    return FWordWrap ? x : pieceX(line, k) + x;
 }
 
 TextEditor::Row TextEditor::stepRows(Row r, int n) const {
     const int last = FStore.lineCount() - 1;
     while (n > 0) {
-        const int room = rowCount(r.line) - 1 - r.row;
+        const int room = rowsIn(r.line, r.piece) - 1 - r.row;
         if (n <= room) {
             r.row += n;
             n = 0;
+        } else if (r.piece + 1 < rowPieces(r.line)) {
+            n -= room + 1;
+            r = {r.line, r.piece + 1, 0};
         } else if (r.line < last) {
             n -= room + 1;
-            r = {r.line + 1, 0};
+            r = {r.line + 1, 0, 0};
         } else {
-            r.row = rowCount(r.line) - 1;
+            r.row = rowsIn(r.line, r.piece) - 1;
             n = 0;
         }
     }
@@ -414,10 +565,15 @@ TextEditor::Row TextEditor::stepRows(Row r, int n) const {
         if (-n <= r.row) {
             r.row += n;
             n = 0;
+        } else if (r.piece > 0) {
+            n += r.row + 1;
+            r.piece -= 1;
+            r.row = rowsIn(r.line, r.piece) - 1;
         } else if (r.line > 0) {
             n += r.row + 1;
             r.line -= 1;
-            r.row = rowCount(r.line) - 1;
+            r.piece = rowPieces(r.line) - 1;
+            r.row = rowsIn(r.line, r.piece) - 1;
         } else {
             r.row = 0;
             n = 0;
@@ -427,15 +583,17 @@ TextEditor::Row TextEditor::stepRows(Row r, int n) const {
 }
 
 TextEditor::Pos TextEditor::positionInRow(Row r, qreal x) const {
-    QTextLayout* l = layout(r.line);
     const Pos start = FStore.lineStart(r.line);
-    const std::string_view text = FStore.line(r.line);
-    if (l->lineCount() == 0) return start;
-    QTextLine row = l->lineAt(std::clamp(r.row, 0, l->lineCount() - 1));
+    const int k = FWordWrap ? std::clamp(r.piece, 0, pieceCount(r.line) - 1) : pieceAtX(r.line, x);
+    if (!FWordWrap) x -= pieceX(r.line, k);
+    QTextLayout* l = layout(r.line, k);
+    const Pos from = start + pieceStart(r.line, k);
+    if (l->lineCount() == 0) return from;
+    QTextLine row = l->lineAt(std::clamp(FWordWrap ? r.row : 0, 0, l->lineCount() - 1));
     int col = row.xToCursor(x);
     // The end of a wrapped row is the start of the next: stay on this one.
     if (row.lineNumber() + 1 < l->lineCount()) col = std::min(col, row.textStart() + row.textLength() - 1);
-    return start + BytesOf(text, col, true);
+    return from + BytesOf(pieceText(r.line, k), col, true);
 }
 
 TextEditor::Pos TextEditor::hit(QPointF p) const {
@@ -471,11 +629,16 @@ void TextEditor::updateScrollBars() {
     } else {
         // The last screen: as many whole lines from the end as fit.
         int rows = 0, i = lines - 1;
-        while (i >= 0 && rows + rowCount(i) <= fit) rows += rowCount(i--);
+        for (; i >= 0; --i) {
+            const int r = lineRows(i, fit - rows + 1);
+            if (rows + r > fit) break;
+            rows += r;
+        }
         maxTop = std::clamp(i + 1, 0, lines - 1);
     }
-    if (FTop.line > maxTop) FTop = {maxTop, 0};
-    FTop.row = std::min(FTop.row, rowCount(FTop.line) - 1);
+    if (FTop.line > maxTop) FTop = {maxTop, 0, 0};
+    FTop.piece = std::min(FTop.piece, rowPieces(FTop.line) - 1);
+    FTop.row = std::min(FTop.row, rowsIn(FTop.line, FTop.piece) - 1);
     QScrollBar* v = verticalScrollBar();
     FSettingTop = true;
     v->setRange(0, maxTop);
@@ -524,34 +687,44 @@ TextEditor::Pos TextEditor::moved(Motion m) const {
     const Pos start = FStore.lineStart(line);
     const std::string_view text = FStore.line(line);
     const Pos end = start + static_cast<Pos>(text.size());
-    const int col = ColumnOf(text, FPos - start);
-    auto inLine = [&](int c, bool down = false) { return start + BytesOf(text, c, down); };
+    // Within the piece of the line that holds the caret.
+    int piece = pieceAt(line, FPos - start);
+    int col = ColumnOf(pieceText(line, piece), FPos - start - pieceStart(line, piece));
+    auto inPiece = [&](int c, bool down = false) {
+        return start + pieceStart(line, piece) + BytesOf(pieceText(line, piece), c, down);
+    };
     switch (m) {
     case Motion::NextChar:
     case Motion::NextWord:
         if (FPos >= end) return std::min(FPos + 1, FStore.size());  // over the line break
-        return inLine(layout(line)->nextCursorPosition(
+        return inPiece(layout(line, piece)->nextCursorPosition(
             col, m == Motion::NextWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters));
     case Motion::PreviousChar:
     case Motion::PreviousWord:
         if (FPos <= start) return std::max<Pos>(FPos - 1, 0);
-        return inLine(layout(line)->previousCursorPosition(
-                          col, m == Motion::PreviousWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters),
-                      true);
+        if (col == 0) {  // back into the piece before
+            --piece;
+            const std::string_view before = pieceText(line, piece);
+            col = ColumnOf(before, static_cast<Pos>(before.size()));
+        }
+        return inPiece(layout(line, piece)->previousCursorPosition(
+                           col, m == Motion::PreviousWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters),
+                       true);
     case Motion::StartOfLine: return start;
     case Motion::EndOfLine: return end;
     case Motion::StartOfText: return 0;
     case Motion::EndOfText: return FStore.size();
     case Motion::StartOfRow:
     case Motion::EndOfRow: {
-        QTextLayout* l = layout(line);
+        if (!FWordWrap) return m == Motion::StartOfRow ? start : end;
+        QTextLayout* l = layout(line, piece);
         QTextLine row = l->lineForTextPosition(col);
-        if (!FWordWrap || !row.isValid()) return m == Motion::StartOfRow ? start : end;
-        if (m == Motion::StartOfRow) return inLine(row.textStart(), true);
+        if (!row.isValid()) return m == Motion::StartOfRow ? start : end;
+        if (m == Motion::StartOfRow) return inPiece(row.textStart(), true);
         int last = row.textStart() + row.textLength();
         // A row that wrapped at a space ends before it.
         if (row.lineNumber() + 1 < l->lineCount() && l->text().at(last - 1).isSpace()) --last;
-        return inLine(last);
+        return inPiece(last);
     }
     case Motion::NextLine:
     case Motion::PreviousLine:
@@ -591,8 +764,9 @@ void TextEditor::setCaret(Pos p, bool select) { setSelection(select ? FAnchor : 
 
 void TextEditor::selectWordAt(Pos p) {
     const int line = FStore.lineAt(p);
-    const Pos start = FStore.lineStart(line);
-    const std::string_view text = FStore.line(line);
+    const int piece = pieceAt(line, p - FStore.lineStart(line));
+    const Pos start = FStore.lineStart(line) + pieceStart(line, piece);
+    const std::string_view text = pieceText(line, piece);
     const QString q = DisplayText(text);
     const int col = ColumnOf(text, p - start);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, q);
@@ -687,7 +861,8 @@ bool TextEditor::event(QEvent* e) {
     } else if (e->type() == QEvent::ShortcutOverride) {
         // The editor's own keys come before any shortcut of the window.
         auto* k = static_cast<QKeyEvent*>(e);
-        bool ours = TakesTextBeforeShortcuts(k) || k->key() == Qt::Key_Backspace;
+        bool ours = TakesTextBeforeShortcuts(k) || k->key() == Qt::Key_Backspace ||
+                    (k->key() == Qt::Key_Escape && findBarOpen());
         for (const KeyMotion& m : motions()) ours = ours || k->matches(m.key);
         for (auto key : kEditKeys) ours = ours || k->matches(key);
         if (ours) {
@@ -707,6 +882,9 @@ void TextEditor::keyPressEvent(QKeyEvent* e) {
         if (!FWantReturns && !(e->modifiers() & Qt::ControlModifier)) return e->ignore();
         return typeText(QStringLiteral("\n"));
     }
+    if (e->matches(QKeySequence::Find)) return openFindBar(false);
+    if (e->key() == Qt::Key_G && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) return openFindBar(true);
+    if (e->key() == Qt::Key_Escape && findBarOpen()) return closeFindBar();
     if (e->matches(QKeySequence::SelectAll)) return selectAll();
     if (e->matches(QKeySequence::Copy)) return copy();
     if (!FReadOnly) {
@@ -727,20 +905,22 @@ void TextEditor::keyPressEvent(QKeyEvent* e) {
 void TextEditor::inputMethodEvent(QInputMethodEvent* e) {
     e->accept();
     if (FReadOnly) return;
-    FLayouts.erase(FStore.lineAt(FPos));
+    forgetLayouts(FStore.lineAt(FPos), 0);
     if (!e->commitString().isEmpty()) typeText(e->commitString());
     FPreedit = e->preeditString();
     FPreeditCursor = static_cast<int>(FPreedit.size());
     for (const QInputMethodEvent::Attribute& a : e->attributes())
         if (a.type == QInputMethodEvent::Cursor) FPreeditCursor = a.start;
-    FLayouts.erase(FStore.lineAt(FPos));
+    forgetLayouts(FStore.lineAt(FPos), 0);
     viewport()->update();
 }
 
 QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery q) const {
+    // The piece of the line around the caret: a long line is not handed over whole.
     const int line = FStore.lineAt(FPos);
-    const std::string_view text = FStore.line(line);
-    const Pos start = FStore.lineStart(line);
+    const int piece = pieceAt(line, FPos - FStore.lineStart(line));
+    const std::string_view text = pieceText(line, piece);
+    const Pos start = FStore.lineStart(line) + pieceStart(line, piece);
     switch (q) {
     case Qt::ImEnabled: return !FReadOnly;
     case Qt::ImCursorRectangle: return caretRect();
@@ -843,30 +1023,49 @@ void TextEditor::paintEvent(QPaintEvent* e) {
     const Pos selFrom = std::min(FPos, FAnchor), selTo = std::max(FPos, FAnchor);
     const qreal x0 = kMargin - horizontalScrollBar()->value();
     const qreal breakWidth = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
-    qreal y = kMargin - FTop.row * FRowHeight;
-    for (int line = FTop.line; line < FStore.lineCount() && y < viewport()->height(); ++line) {
-        QTextLayout* l = layout(line);
-        const Pos start = FStore.lineStart(line);
-        const std::string_view text = FStore.line(line);
+    const int width = viewport()->width(), height = viewport()->height();
+    // One piece of a line, its left edge at x.
+    auto drawPiece = [&](int line, int piece, qreal x, qreal y) {
+        QTextLayout* l = layout(line, piece);
+        const Pos lineStart = FStore.lineStart(line);
+        const Pos start = lineStart + pieceStart(line, piece);
+        const std::string_view text = pieceText(line, piece);
         const Pos end = start + static_cast<Pos>(text.size());
+        const bool lastPiece = piece + 1 == pieceCount(line);
         QList<QTextLayout::FormatRange> marks;
         if (selFrom < selTo && selFrom < end && selTo > start) {
             const int a = ColumnOf(text, std::max(selFrom, start) - start);
             const int b = ColumnOf(text, std::min(selTo, end) - start);
             marks.append({a, b - a, selected});
         }
-        l->draw(&p, QPointF(x0, y), marks, e->rect());
-        if (selFrom <= end && selTo > end && l->lineCount() > 0) {
+        l->draw(&p, QPointF(x, y), marks, e->rect());
+        if (lastPiece && selFrom <= end && selTo > end && l->lineCount() > 0) {
             // The selected line break: a space's width after the line.
             QTextLine last = l->lineAt(l->lineCount() - 1);
-            const qreal bx = x0 + last.cursorToX(last.textStart() + last.textLength());
+            const qreal bx = x + last.cursorToX(last.textStart() + last.textLength());
             p.fillRect(QRectF(bx, y + last.y(), breakWidth, FRowHeight), selected.background());
         }
-        if (FCaretShown && FPos >= start && FPos <= end) {
+        if (FCaretShown && FPos >= start && FPos <= end && pieceAt(line, FPos - lineStart) == piece) {
             const int preedit = FPreedit.isEmpty() ? 0 : FPreeditCursor;
-            l->drawCursor(&p, QPointF(x0, y), ColumnOf(text, FPos - start) + preedit, 1);
+            l->drawCursor(&p, QPointF(x, y), ColumnOf(text, FPos - start) + preedit, 1);
         }
-        y += rowCount(line) * FRowHeight;
+    };
+    qreal y = kMargin - FTop.row * FRowHeight;
+    for (int line = FTop.line, first = FTop.piece; line < FStore.lineCount() && y < height; ++line, first = 0) {
+        if (FWordWrap) {
+            for (int k = first, n = pieceCount(line); k < n && y < height; ++k) {
+                drawPiece(line, k, x0, y);
+                y += rowsIn(line, k) * FRowHeight;
+            }
+            continue;
+        }
+        // Side by side: only the pieces that reach into the view.
+        for (int k = pieceAtX(line, -x0), n = pieceCount(line); k < n; ++k) {
+            const qreal x = x0 + pieceX(line, k);
+            if (x >= width) break;
+            drawPiece(line, k, x, y);
+        }
+        y += FRowHeight;
     }
     // A line wider than any seen before widens the scroll range.
     if (FRangeStale) QMetaObject::invokeMethod(this, [this] { updateScrollBars(); }, Qt::QueuedConnection);
@@ -874,8 +1073,25 @@ void TextEditor::paintEvent(QPaintEvent* e) {
 
 void TextEditor::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
+    placeFindBar();
     if (FWordWrap) FLayouts.clear();
     updateScrollBars();
+}
+
+void TextEditor::wheelEvent(QWheelEvent* e) {
+    // With word wrap a line may be taller than the view, which a scroll
+    // bar of lines cannot reach into: the wheel turns rows.
+    const int notches = e->angleDelta().y();
+    if (!FWordWrap || notches == 0 || e->modifiers() != Qt::NoModifier) return QAbstractScrollArea::wheelEvent(e);
+    e->accept();
+    const int rows = -notches * QApplication::wheelScrollLines() / 120;
+    Row top = stepRows(FTop, rows);
+    const int lastLine = FStore.lineCount() - 1;
+    const int lastPiece = rowPieces(lastLine) - 1;
+    const Row end{lastLine, lastPiece, rowsIn(lastLine, lastPiece) - 1};
+    const Row lowest = stepRows(end, -(visibleRows() - 1));
+    if (top > lowest) top = std::max(lowest, std::min(FTop, top));
+    setTop(top);
 }
 
 void TextEditor::changeEvent(QEvent* e) {
@@ -919,6 +1135,173 @@ void TextEditor::timerEvent(QTimerEvent* e) {
     } else {
         QAbstractScrollArea::timerEvent(e);
     }
+}
+
+}  // namespace vcl::qt
+
+namespace vcl::qt {
+
+// ---- the find bar ----
+
+namespace {
+
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Where needle starts in hay at or after from (npos when nowhere), a to z
+// matching either case.
+std::size_t FindFolded(std::string_view hay, std::string_view needle, std::size_t from) {
+    if (needle.empty() || from > hay.size()) return std::string_view::npos;
+    auto it = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return Fold(a) == Fold(b); });
+    return it == hay.end() ? std::string_view::npos : static_cast<std::size_t>(it - hay.begin());
+}
+
+// The last start of needle in hay that ends at or before end.
+std::size_t FindFoldedBack(std::string_view hay, std::string_view needle, std::size_t end) {
+    end = std::min(end, hay.size());
+    if (needle.empty() || needle.size() > end) return std::string_view::npos;
+    for (std::size_t i = end - needle.size() + 1; i-- > 0;) {
+        bool same = true;
+        for (std::size_t k = 0; k < needle.size() && same; ++k) same = Fold(hay[i + k]) == Fold(needle[k]);
+        if (same) return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool TextEditor::find(std::string_view text, bool backward) {
+    if (text.empty() || text.find('\n') != std::string_view::npos) return false;
+    const int lines = FStore.lineCount();
+    const Pos selFrom = std::min(FPos, FAnchor), selTo = std::max(FPos, FAnchor);
+    const int firstLine = FStore.lineAt(backward ? selFrom : selTo);
+    // Line by line from the selection, round the end of the text and back
+    // to the line it started in.
+    for (int step = 0; step <= lines; ++step) {
+        const int line = backward ? ((firstLine - step) % lines + lines) % lines : (firstLine + step) % lines;
+        const std::string_view l = FStore.line(line);
+        const Pos start = FStore.lineStart(line);
+        std::size_t at;
+        if (!backward) {
+            const std::size_t from = step == 0 ? static_cast<std::size_t>(selTo - start) : 0;
+            at = FindFolded(l, text, from);
+            if (step == lines && at != std::string_view::npos && start + static_cast<Pos>(at) >= selTo) at = std::string_view::npos;
+        } else {
+            const std::size_t end = step == 0 ? static_cast<std::size_t>(selFrom - start) : l.size();
+            at = FindFoldedBack(l, text, end);
+        }
+        if (at == std::string_view::npos) continue;
+        const Pos found = start + static_cast<Pos>(at);
+        setSelection(found, found + static_cast<Pos>(text.size()));
+        return true;
+    }
+    return false;
+}
+
+void TextEditor::goToLine(int number) {
+    const int line = std::clamp(number, 1, FStore.lineCount()) - 1;
+    const Pos p = FStore.lineStart(line);
+    setSelection(p, p);
+}
+
+bool TextEditor::findBarOpen() const { return FFindBar && FFindBar->isVisible(); }
+
+void TextEditor::openFindBar(bool goToLine) {
+    if (!FFindBar) {
+        FFindBar = new QFrame(this);
+        FFindBar->setObjectName(QStringLiteral("FindBar"));
+        static_cast<QFrame*>(FFindBar)->setFrameShape(QFrame::StyledPanel);
+        FFindBar->setAutoFillBackground(true);
+        FFindBar->setBackgroundRole(QPalette::Window);
+        auto* row = new QHBoxLayout(FFindBar);
+        row->setContentsMargins(4, 2, 4, 2);
+        FFindLabel = new QLabel(FFindBar);
+        FFindText = new QLineEdit(FFindBar);
+        FFindText->setObjectName(QStringLiteral("FindText"));
+        FFindInfo = new QLabel(FFindBar);
+        FFindInfo->setObjectName(QStringLiteral("FindInfo"));
+        row->addWidget(FFindLabel);
+        row->addWidget(FFindText, 1);
+        row->addWidget(FFindInfo);
+        FFindText->installEventFilter(this);
+    }
+    FGoToMode = goToLine;
+    FFindLabel->setText(goToLine ? tr("Go to line:") : tr("Find:"));
+    FFindInfo->clear();
+    if (goToLine) {
+        FFindText->setText(QString::number(FStore.lineAt(FPos) + 1));
+    } else if (FPos != FAnchor) {
+        const std::string chosen = selectedText();
+        if (chosen.find('\n') == std::string::npos) FFindText->setText(FromUtf8(chosen));
+    }
+    FFindBar->show();
+    placeFindBar();
+    FFindText->selectAll();
+    FFindText->setFocus();
+}
+
+void TextEditor::closeFindBar() {
+    if (!FFindBar) return;
+    FFindBar->hide();
+    placeFindBar();
+    setFocus();
+}
+
+void TextEditor::placeFindBar() {
+    const bool shown = FFindBar && FFindBar->isVisible();
+    const int h = shown ? FFindBar->sizeHint().height() : 0;
+    setViewportMargins(0, 0, 0, h);
+    if (!shown) return;
+    const QRect area = viewport()->geometry();
+    FFindBar->setGeometry(area.left(), area.bottom() + 1, area.width(), h);
+}
+
+void TextEditor::runFindBar(bool backward) {
+    const QString entered = FFindText->text();
+    if (FGoToMode) {
+        bool ok = false;
+        const int number = entered.trimmed().toInt(&ok);
+        if (!ok || number < 1 || number > FStore.lineCount()) {
+            FFindInfo->setText(tr("Enter a line number from 1 to %1").arg(FStore.lineCount()));
+            return;
+        }
+        goToLine(number);
+        closeFindBar();
+        return;
+    }
+    const QByteArray wanted = entered.toUtf8();
+    const std::string_view text(wanted.constData(), static_cast<std::size_t>(wanted.size()));
+    const Pos before = std::min(FPos, FAnchor);
+    if (!find(text, backward)) {
+        FFindInfo->setText(entered.isEmpty() ? QString() : tr("Not found"));
+        return;
+    }
+    const Pos now = std::min(FPos, FAnchor);
+    const bool wrapped = backward ? now > before : now < before;
+    FFindInfo->setText(wrapped ? tr("Went round the end") : QString());
+}
+
+bool TextEditor::eventFilter(QObject* o, QEvent* e) {
+    if (o == FFindText && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            runFindBar(k->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            closeFindBar();
+            return true;
+        }
+    }
+    if (o == FFindText && e->type() == QEvent::ShortcutOverride) {
+        // Enter and Escape are the bar's, not the window's default and cancel buttons.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(o, e);
 }
 
 }  // namespace vcl::qt

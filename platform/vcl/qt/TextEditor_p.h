@@ -21,6 +21,9 @@
 
 #include "vcl/qt/TextStore_p.h"
 
+class QLabel;
+class QLineEdit;
+
 namespace vcl::qt {
 
 class TextEditor : public QAbstractScrollArea {
@@ -81,11 +84,26 @@ public:
     // The rows a line takes on screen (more than one when it wraps).
     int rowCount(int line) const;
 
+    // The bar at the editor's foot (Ctrl+F, Ctrl+G): find text, Enter for
+    // the next match and Shift+Enter for the one before, ignoring the case
+    // of a to z; or go to a line by its number. Escape closes it.
+    void openFindBar(bool goToLine);
+    void closeFindBar();
+    bool findBarOpen() const;
+    // Selects the next (or previous) match of text from the selection on,
+    // going round the text's end; false when there is none.
+    bool find(std::string_view text, bool backward);
+    // The caret to the start of a line, counted from 1 and kept in range.
+    void goToLine(int number);
+
 signals:
     void textChanged();
+    // The caret or the selection moved (a change of the text included).
+    void selectionChanged();
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -101,14 +119,34 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
-    // A place on screen: a row of a line.
+    // A place on screen: a row of a piece of a line. A long line is laid
+    // out in pieces of a few kilobytes, so that showing it or typing into it
+    // costs what its visible part costs: with word wrap each piece starts a
+    // row of its own, without it the pieces run on side by side.
     struct Row {
         int line = 0;
+        int piece = 0;
         int row = 0;
         auto operator<=>(const Row&) const = default;
     };
+    int pieceCount(int line) const;
+    // The piece holding byte offset off of the line (a piece's first byte
+    // is its own; the line's end is the last piece's).
+    int pieceAt(int line, Pos off) const;
+    Pos pieceStart(int line, int piece) const;
+    std::string_view pieceText(int line, int piece) const;
+    // Pieces that take rows of their own: all with word wrap, else one.
+    int rowPieces(int line) const { return FWordWrap ? pieceCount(line) : 1; }
+    int rowsIn(int line, int piece) const;
+    // The rows of a line, counted up to limit at most.
+    int lineRows(int line, int limit) const;
+    // Without word wrap: where the piece starts across the line.
+    qreal pieceX(int line, int piece) const;
+    int pieceAtX(int line, qreal x) const;
+    void forgetLayouts(int line, int fromPiece);
     enum class Motion {
         NextChar, PreviousChar, NextWord, PreviousWord, NextLine, PreviousLine, NextPage, PreviousPage,
         StartOfRow, EndOfRow, StartOfLine, EndOfLine, StartOfText, EndOfText
@@ -132,7 +170,8 @@ private:
     // caret and anchor where they were in the text around it.
     enum class Kind { Typed, Inserted, Replaced };
 
-    QTextLayout* layout(int line) const;
+    QTextLayout* layout(int line, int piece) const;
+    std::unique_ptr<QTextLayout> makeLayout(int line, int piece) const;
     Row rowOf(Pos p) const;
     qreal xOf(Pos p) const;
     Pos hit(QPointF viewportPoint) const;
@@ -154,6 +193,8 @@ private:
     void selectWordAt(Pos p);
     void selectLineAt(Pos p);
     void copyToSelectionClipboard() const;
+    void placeFindBar();
+    void runFindBar(bool backward);
 
     void textLayoutChanged();
     void updateScrollBars();
@@ -175,13 +216,20 @@ private:
     qreal FTabStop = 80;
     int FRowHeight = 16;
     mutable qreal FWidest = 0;
-    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> FLayouts;
+    mutable std::unordered_map<std::int64_t, std::unique_ptr<QTextLayout>> FLayouts;  // by line and piece
+    mutable std::unordered_map<int, std::vector<qreal>> FPieceX;  // without word wrap: where each piece starts
     mutable bool FRangeStale = false;
     bool FSettingTop = false;
 
     std::vector<Edit> FUndo, FRedo;
     std::ptrdiff_t FClean = 0;  // the undo depth of the unmodified text; -1 when gone
     bool FMergeTyping = false;
+
+    QWidget* FFindBar = nullptr;
+    QLineEdit* FFindText = nullptr;
+    QLabel* FFindLabel = nullptr;
+    QLabel* FFindInfo = nullptr;
+    bool FGoToMode = false;
 
     QString FPreedit;  // what an input method is composing, not yet in the text
     int FPreeditCursor = 0;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <random>
 
@@ -242,6 +243,57 @@ TEST_F(TextEditorTest, WrappedLinesMoveByRow) {
     EXPECT_GT(e->horizontalScrollBar()->maximum(), 0);
     w.key(Qt::Key_End);
     EXPECT_GT(e->horizontalScrollBar()->value(), 0) << "the view follows the caret";
+}
+
+TEST_F(TextEditorTest, ALongLineWithoutBlanksIsOneLineToTheKeys) {
+    // Longer than a piece of layout several times, with a two-byte letter
+    // across the place where the first piece would end.
+    String line(6000, 'a');
+    line.replace(2047, 2, "\xC3\xA9");
+    for (std::size_t i = 100; i < line.size(); i += 700) line[i] = 'b';
+    Window w(line + "\nnext", 300, 150);
+    qt::TextEditor* e = w.editor();
+    w.caret(2046);
+    w.key(Qt::Key_Right);
+    w.key(Qt::Key_Right);
+    EXPECT_EQ(w.where(), "2049") << "over the letter in one step";
+    w.key(Qt::Key_Right);
+    w.key(Qt::Key_Left);
+    w.key(Qt::Key_Left);
+    EXPECT_EQ(w.where(), "2047");
+    // Down row by row reaches the next line only after every row of this one.
+    const int rows = e->rowCount(0);
+    EXPECT_GT(rows, 6000 / 80);
+    w.caret(0);
+    int downs = 0;
+    while (e->store().lineAt(e->position()) == 0 && downs < 1000) {
+        w.key(Qt::Key_Down);
+        ++downs;
+    }
+    EXPECT_EQ(downs, rows);
+    for (int i = 0; i < rows; ++i) w.key(Qt::Key_Up);
+    EXPECT_EQ(e->store().lineAt(e->position()), 0);
+    EXPECT_LT(e->position(), 60) << "back in the first row";
+    // Typing in the middle, then the wheel scrolls down rows within the line.
+    w.caret(3000);
+    QTest::keyClicks(e, "XY");
+    EXPECT_EQ(w.edit->TextBytes().substr(2998, 6), "aaXYaa");
+    w.key(Qt::Key_Home, Qt::ControlModifier);
+    QWheelEvent wheel(QPointF(50, 50), e->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(e->viewport(), &wheel);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_GT(e->position(), 100) << "the click lands rows down into the line";
+    EXPECT_EQ(e->store().lineAt(e->position()), 0);
+    // Without word wrap the line runs on: End goes to its end and the view follows.
+    w.edit->SetWordWrap(false);
+    w.caret(0);
+    w.key(Qt::Key_End);
+    EXPECT_EQ(e->position(), 6002);
+    EXPECT_GT(e->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(e->horizontalScrollBar()->maximum(), e->horizontalScrollBar()->value());
+    w.key(Qt::Key_Left);
+    EXPECT_EQ(e->position(), 6001);
 }
 
 TEST_F(TextEditorTest, TheViewFollowsTheCaretAndPagesTurn) {

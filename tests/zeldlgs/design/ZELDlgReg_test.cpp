@@ -129,13 +129,14 @@ TEST_F(Registration, TwoPalettePagesInTheirOrders) {
     ASSERT_GE(PalettePages().size(), 2u);
     EXPECT_EQ(PalettePages()[0].Name, "ZEL Dialogs");
     EXPECT_EQ(PalettePages()[1].Name, "ZEL Data-Aware");
-    EXPECT_EQ(PageClasses("ZEL Dialogs"), (std::vector<String>{"TZELPasswordDlg", "TZELFolderBrowser", "TZELQueryAccess",
-                                                               "TZELShellAbout", "TZELTipTricks", "TZELTextFileView"}));
+    EXPECT_EQ(PageClasses("ZEL Dialogs"),
+              (std::vector<String>{"TZELPasswordDlg", "TZELFolderBrowser", "TZELPageSetupDialog", "TZELQueryAccess",
+                                   "TZELShellAbout", "TZELTipTricks", "TZELTextFileView"}));
     EXPECT_EQ(PageClasses("ZEL Data-Aware"), (std::vector<String>{}));
     // Loading the package again changes nothing.
     ZELDlgReg::Register();
     EXPECT_EQ(PalettePages().size(), 2u);
-    EXPECT_EQ(PageClasses("ZEL Dialogs").size(), 6u);
+    EXPECT_EQ(PageClasses("ZEL Dialogs").size(), 7u);
 }
 
 TEST_F(Registration, EachPseudoPropertyGetsItsEditor) {
@@ -146,7 +147,10 @@ TEST_F(Registration, EachPseudoPropertyGetsItsEditor) {
     };
     auto* pw = Make<TZELPasswordDlg>("PasswordDlg1");
     auto* about = Make<TZELShellAbout>("ShellAbout1");
+    auto* setup = Make<TZELPageSetupDialog>("PageSetup1");
     const Case cases[] = {
+        // The page setup dialog is no TZELDialogComponent but has an About.
+        {setup, "About", EditorClass<TZELAboutDialogComponent>()},
         {pw, "DesignExecute", EditorClass<TZELExecDialogProperty>()},
         {pw, "About", EditorClass<TZELAboutDialogComponent>()},
         {about, "DesignExecute", EditorClass<TZELExecDialogProperty>()},
@@ -154,6 +158,7 @@ TEST_F(Registration, EachPseudoPropertyGetsItsEditor) {
         // A string property of another name keeps the standard editor.
         {pw, "FormCaption", EditorClass<TStringProperty>()},
     };
+    EXPECT_EQ(setup->ClassType().FindProp("DesignExecute"), nullptr);
     for (const Case& c : cases)
         EXPECT_EQ(GetEditorClass(*c.component->ClassType().FindProp(c.prop), c.component->ClassType()), c.editor)
             << c.component->ClassName() << "." << c.prop;

@@ -295,15 +295,16 @@ TEST_F(TextView, TheWindowOpensAsDesignedWithTheDefaults) {
             TMenuItem* item;
             const char* caption;
             int group;
+            char key;  // with Ctrl, or none
         };
-        for (const Item& i : {Item{f->File1, "&File", 1}, Item{f->New1, "&New", 0}, Item{f->Open1, "&Open..", 0},
-                              Item{f->Save1, "&Save...", 0}, Item{f->N1, "-", 0}, Item{f->Print1, "&Print...", 0},
-                              Item{f->N2, "-", 0}, Item{f->Exit1, "E&xit", 0}, Item{f->Edit1, "&Options", 2},
-                              Item{f->WordWrap1, "&Word Wrap", 0}, Item{f->N3, "-", 0}, Item{f->Font1, "&Fonts...", 0},
-                              Item{f->Background1, "Background...", 0}}) {
+        for (const Item& i : {Item{f->File1, "&File", 1, 0}, Item{f->New1, "&New", 0, 'N'}, Item{f->Open1, "&Open..", 0, 'O'},
+                              Item{f->Save1, "&Save...", 0, 'S'}, Item{f->N1, "-", 0, 0}, Item{f->Print1, "&Print...", 0, 'P'},
+                              Item{f->N2, "-", 0, 0}, Item{f->Exit1, "E&xit", 0, 'Q'}, Item{f->Edit1, "&Options", 2, 0},
+                              Item{f->WordWrap1, "&Word Wrap", 0, 0}, Item{f->N3, "-", 0, 0}, Item{f->Font1, "&Fonts...", 0, 0},
+                              Item{f->Background1, "Background...", 0, 0}}) {
             EXPECT_EQ(i.item->Caption(), i.caption);
             EXPECT_EQ(i.item->GroupIndex(), i.group) << i.caption;
-            EXPECT_EQ(i.item->ShortCut(), scNone) << i.caption;
+            EXPECT_EQ(i.item->ShortCut(), i.key ? ShortCut(i.key, {ssCtrl}) : scNone) << i.caption;
         }
         EXPECT_FALSE(f->Font1->Checked());
         EXPECT_EQ(f->PrintDialog1->Options(), TPrintDialogOptions{poPageNums});
@@ -770,6 +771,136 @@ TEST_F(TextView, LinesCountedShownPrintedAndSavedAgree) {
     EXPECT_EQ(zeltest::ReadFile(out), "hello\nworld\n") << "no empty line gained";
     EXPECT_EQ(afterOpen, 3) << "a, the blank line, x";
     EXPECT_EQ(zeltest::ReadFile(blank), "a\n\nx\n") << "the blank line stays";
+}
+
+// ---- the status line, the keys and the bars ----
+
+namespace {
+
+QWidget* EditorWidget() { return fvwf->RichEdit1->Widget(); }
+void Keys(const char* text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+String Status() {
+    String s;
+    for (int i = 0; i < 3; ++i) s += (i ? " | " : "") + fvwf->StatusLine()->PanelText(i);
+    return s;
+}
+String Selected() { return fvwf->RichEdit1->SelText(); }
+
+}  // namespace
+
+TEST_F(TextView, TheStatusLineTellsEncodingLineBreaksAndPlace) {
+    struct Case {
+        const char* what;
+        String bytes;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"UTF-8 with CR LF", "one\r\ntwo\r\n", "UTF-8 | CR LF | Line 1, column 1"},
+        {"a byte order mark and mixed breaks", "\xEF\xBB\xBF" "a\nb\r\n", "UTF-8 with BOM | LF, mixed | Line 1, column 1"},
+        {"8-bit", "caf\xE9\n", "Windows-1252 | LF | Line 1, column 1"},
+        {"UTF-16", String("\xFF\xFE" "a\0\n\0", 6), "UTF-16 LE | LF | Line 1, column 1"},
+    };
+    for (const Case& c : cases) {
+        const String file = tmp.file("status.txt");
+        zeltest::WriteFile(file, c.bytes);
+        TZELTextFileView v(nullptr);
+        v.SetOpenFileOnExecute(true);
+        v.SetOpenFilename(file);
+        String seen, moved;
+        user.When("ZELTextViewForm").Do([&] {
+            seen = Status();
+            fvwf->RichEdit1->SetFocus();
+            Key(Qt::Key_Down);
+            Key(Qt::Key_End);
+            moved = Status();
+        }).CloseBox();
+        v.Execute();
+        user.Finish();
+        EXPECT_EQ(seen, c.status) << c.what;
+        EXPECT_NE(moved.find("Line 2"), String::npos) << c.what << ": " << moved;
+    }
+    // A new text, and the column counts characters, not bytes.
+    TZELTextFileView v(nullptr);
+    String typed;
+    user.When("ZELTextViewForm").Type("RichEdit1", "x").Do([&] {
+        fvwf->RichEdit1->SetSelText("\xC3\xA9\xE2\x82\xAC");
+        typed = Status();
+    }).CloseBox();
+    v.Execute();
+    user.Finish();
+    EXPECT_EQ(typed, "UTF-8 | LF | Line 1, column 4");
+}
+
+TEST_F(TextView, FindAndGoToLineAreBarsInsideTheEditor) {
+    const String file = tmp.file("find.txt");
+    zeltest::WriteFile(file, "one\nAlpha\ntwo alpha\nend\n");
+    TZELTextFileView v(nullptr);
+    v.SetOpenFileOnExecute(true);
+    v.SetOpenFilename(file);
+    std::vector<String> steps;
+    user.When("ZELTextViewForm").Do([&] {
+        const int entries = fvwf->MainMenu1->Items()->Count();
+        fvwf->RichEdit1->SetFocus();
+        Key(Qt::Key_G, Qt::ControlModifier);
+        auto* bar = EditorWidget()->findChild<QWidget*>("FindBar");
+        ASSERT_TRUE(bar && bar->isVisible());
+        Keys("3");
+        Key(Qt::Key_Return);
+        steps.push_back(Status() + (bar->isVisible() ? " (bar open)" : ""));
+        Key(Qt::Key_F, Qt::ControlModifier);
+        Keys("ALPHA");
+        Key(Qt::Key_Return);
+        steps.push_back(Format("%d %s", {fvwf->RichEdit1->SelStart(), Selected()}));
+        Key(Qt::Key_Return);  // round the end, to the one in line 2
+        auto* info = EditorWidget()->findChild<QLabel*>("FindInfo");
+        steps.push_back(Format("%d %s %s", {fvwf->RichEdit1->SelStart(), Selected(), info->text().toStdString()}));
+        Key(Qt::Key_Return, Qt::ShiftModifier);  // back
+        steps.push_back(Format("%d %s", {fvwf->RichEdit1->SelStart(), Selected()}));
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Keys("nowhere");
+        Key(Qt::Key_Return);
+        steps.push_back(info->text().toStdString());
+        Key(Qt::Key_Escape);
+        steps.push_back(Format("%s %s", {bar->isVisible() ? "open" : "closed",
+                                         QApplication::focusWidget() == EditorWidget() ? "editor" : "elsewhere"}));
+        EXPECT_EQ(fvwf->MainMenu1->Items()->Count(), entries) << "no menu entry added";
+        Key(Qt::Key_G, Qt::ControlModifier);
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Keys("99");
+        Key(Qt::Key_Return);
+        steps.push_back(info->text().toStdString());
+        Key(Qt::Key_Escape);
+    }).CloseBox();
+    v.Execute();
+    user.Finish();
+    EXPECT_EQ(steps, (std::vector<String>{"UTF-8 | LF | Line 3, column 1", "14 alpha", "4 Alpha Went round the end",
+                                          "14 alpha", "Not found", "closed editor", "Enter a line number from 1 to 5"}));
+}
+
+TEST_F(TextView, FileCommandsHaveTheirKeysWhileTheyAreShown) {
+    for (bool shown : {true, false}) {
+        TZELTextFileView v(nullptr);
+        v.SetMenuFile(shown);
+        v.SetOnExecute([](TObject*) { fvwf->RichEdit1->SetTextBytes("some text\n"); });
+        bool opened = false;
+        String afterNew;
+        user.When("ZELTextViewForm").Do([&] {
+            fvwf->RichEdit1->SetFocus();
+            Key(Qt::Key_N, Qt::ControlModifier);
+            afterNew = EditorText();
+        });
+        if (shown) {
+            user.When("ZELTextViewForm").Do([&] { Key(Qt::Key_O, Qt::ControlModifier); });
+            user.When("OpenDialog").Do([&] { opened = true; }).Click("Cancel");
+        }
+        user.When("ZELTextViewForm").Do([&] { Key(Qt::Key_Q, Qt::ControlModifier); });
+        if (!shown) user.When("ZELTextViewForm").CloseBox();
+        v.Execute();
+        user.Finish();
+        EXPECT_EQ(afterNew, shown ? "" : "some text\n") << shown;
+        EXPECT_EQ(opened, shown);
+    }
 }
 
 TEST_F(TextView, ANewTextSavesAsUtf8WithLf) {
