@@ -27,6 +27,7 @@
 #include "GalleryWindow.h"
 #include "Inspector.h"
 #include "ZELTPasswordDlg.h"
+#include "ZELTShellAbout.h"
 #include "ZELTTipTrickDlg.h"
 #include "TestSession.h"
 #include "Tour.h"
@@ -419,6 +420,43 @@ TEST_F(Gallery, AModuleBuiltInTheHostIsSavedAndReopensToTheSameText) {
     EXPECT_GE(Find(log(), {"bad.zfm", "NoSuch"}), 0);
     EXPECT_FALSE(window.openFile(tmp.file("missing.zfm")));
     EXPECT_EQ(module.ComponentCount(), 2);
+}
+
+TEST_F(Gallery, UnsavedChangesAreAskedAboutBeforeTheyWouldBeLost) {
+    gallery::LoadDesignPackages();
+    gallery::GalleryWindow window(&module);
+    window.show();
+    ASSERT_TRUE(window.newModule());
+    window.addComponent(TZELShellAbout::ClassInfo());
+    ASSERT_TRUE(window.modified());
+    // Cancel keeps the module; No lets it go.
+    user.When("MessageBox").Click("Cancel");
+    EXPECT_FALSE(window.newModule());
+    user.Finish();
+    EXPECT_EQ(module.ComponentCount(), 1);
+    user.When("MessageBox").Click("No");
+    EXPECT_TRUE(window.newModule());
+    user.Finish();
+    EXPECT_EQ(module.ComponentCount(), 0);
+    EXPECT_FALSE(window.modified());
+}
+
+TEST_F(Gallery, ADataSourceIsWiredToATableFromTheDataAccessPage) {
+    gallery::LoadDesignPackages();
+    gallery::GalleryWindow window(&module);
+    window.show();
+    window.paletteButton("TTable")->click();
+    window.paletteButton("TDataSource")->click();
+    window.paletteButton("TTable")->click();
+    ASSERT_TRUE(Comp("DataSource1") && Comp("Table1") && Comp("Table2"));
+    window.select({Comp("DataSource1")});
+    auto* dataSet = qobject_cast<QComboBox*>(window.inspector()->edit("DataSet"));
+    ASSERT_TRUE(dataSet);
+    ASSERT_EQ(dataSet->count(), 2);
+    EXPECT_EQ(dataSet->itemText(0), "Table1");
+    dataSet->activated(1);
+    EXPECT_EQ(vcl::GetObjectProp(Comp("DataSource1"), "DataSet"), Comp("Table2"));
+    EXPECT_NE(module.Text().find("DataSet = Table2"), String::npos) << module.Text();
 }
 
 TEST_F(Gallery, AnExceptionOutOfExecuteIsLoggedAndTheGalleryGoesOn) {
