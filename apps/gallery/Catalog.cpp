@@ -27,6 +27,14 @@ const std::vector<TCatalogEntry>& Entries() {
         {"TZELTextFileView", "Shows a text file in a small editor window with File and Options menus: new, open, "
                              "save, print, word wrap, font and background.",
          {}, nullptr, {}, true},
+        {"TZELDBPasswordDlg", "Asks for a user name and a password and checks them against a users table; on the "
+                              "demo database sign in as admin / zeldlgs (stored as typed) or guest / Welcome-2 "
+                              "(stored as a yescrypt hash).",
+         {}, nullptr, {}, true},
+        {"TZELDBImageView", "Shows the picture field of the current record in a window of its own.", {}, nullptr, {},
+         true},
+        {"TZELDBMemoView", "Shows the text field of the current record for editing; closing the window posts it.", {},
+         nullptr, {}, true},
     };
     return entries;
 }

@@ -530,7 +530,9 @@ QPushButton* GalleryWindow::runButton(const vcl::TComponent* c) {
 
 void GalleryWindow::append(const vcl::String& line) {
     FLog->appendPlainText(ToQ(line));
+    // The newest line, from its start (a long line would scroll the log sideways).
     FLog->verticalScrollBar()->setValue(FLog->verticalScrollBar()->maximum());
+    FLog->horizontalScrollBar()->setValue(0);
 }
 
 void GalleryWindow::closeEvent(QCloseEvent* e) {

@@ -1,6 +1,9 @@
 #include "ZELDlgReg.h"
 
 #include "ZELDialogs.h"
+#include "ZELTDBImageView.h"
+#include "ZELTDBMemoView.h"
+#include "ZELTDBPasswordDlg.h"
 #include "ZELTFolderBrowser.h"
 #include "ZELTPSDialog.h"
 #include "ZELTPasswordDlg.h"
@@ -26,7 +29,11 @@ void Register() {
                                                       &TZELTipTricks::ClassInfo(),
                                                       &TZELTextFileView::ClassInfo(),
                                                   });
-    designintf::RegisterComponents("ZEL Data-Aware", {});
+    designintf::RegisterComponents("ZEL Data-Aware", {
+                                                         &TZELDBImageView::ClassInfo(),
+                                                         &TZELDBMemoView::ClassInfo(),
+                                                         &TZELDBPasswordDlg::ClassInfo(),
+                                                     });
 
     designintf::RegisterPropertyEditor(vcl::TypeInfoFor<TZELExecDlgStr>(), &TZELDialogComponent::ClassInfo(),
                                        "DesignExecute", designintf::EditorClass<TZELExecDialogProperty>());

@@ -10,6 +10,9 @@
 #include "vcl/DB.h"
 #include "vcl/DBTables.h"
 #include "ZELDlgReg.h"
+#include "ZELTDBImageView.h"
+#include "ZELTDBMemoView.h"
+#include "ZELTDBPasswordDlg.h"
 #include "designintf/DesignEditors.h"
 #include "win/ShellAPI.h"
 #include "zeldlgs.h"
@@ -132,7 +135,8 @@ TEST_F(Registration, TwoPalettePagesInTheirOrders) {
     EXPECT_EQ(PageClasses("ZEL Dialogs"),
               (std::vector<String>{"TZELPasswordDlg", "TZELFolderBrowser", "TZELPageSetupDialog", "TZELQueryAccess",
                                    "TZELShellAbout", "TZELTipTricks", "TZELTextFileView"}));
-    EXPECT_EQ(PageClasses("ZEL Data-Aware"), (std::vector<String>{}));
+    EXPECT_EQ(PageClasses("ZEL Data-Aware"),
+              (std::vector<String>{"TZELDBImageView", "TZELDBMemoView", "TZELDBPasswordDlg"}));
     // Loading the package again changes nothing.
     ZELDlgReg::Register();
     EXPECT_EQ(PalettePages().size(), 2u);
@@ -235,10 +239,13 @@ TEST_F(Registration, WithSeveralSelectedAboutIsOfferedAndDesignExecuteIsNot) {
 }
 
 TEST_F(Registration, TheFieldNamePropertiesAreMatchedWithoutRegardToLetterCase) {
-    const vcl::TClassInfo& cls = TLogin::ClassInfo();
-    for (const char* prop : {"DataUserName", "DataPassword"})
-        EXPECT_EQ(GetEditorClass(*cls.FindProp(prop), cls), EditorClass<TZELDataFieldProperty>()) << prop;
-    EXPECT_EQ(GetEditorClass(*cls.FindProp("DataField"), cls), EditorClass<TStringProperty>());
+    for (const vcl::TClassInfo* cls : {&TLogin::ClassInfo(), &TZELDBPasswordDlg::ClassInfo()})
+        for (const char* prop : {"DataUserName", "DataPassword"})
+            EXPECT_EQ(GetEditorClass(*cls->FindProp(prop), *cls), EditorClass<TZELDataFieldProperty>())
+                << cls->Name << "." << prop;
+    // The viewers' DataField keeps the standard editor.
+    for (const vcl::TClassInfo* cls : {&TLogin::ClassInfo(), &TZELDBImageView::ClassInfo(), &TZELDBMemoView::ClassInfo()})
+        EXPECT_EQ(GetEditorClass(*cls->FindProp("DataField"), *cls), EditorClass<TStringProperty>()) << cls->Name;
     auto* login = Make<TLogin>("Login1");
     auto ed = Ed({login}, "DataUserName");
     EXPECT_EQ(ed->GetAttributes(), (TPropertyAttributes{paValueList, paMultiSelect, paSortList}));
@@ -300,6 +307,12 @@ TEST_F(Registration, TheFieldNamesComeFromTheDatasetOfTheFirstComponentsDataSour
     // Anything else in a DataSource property is an invalid cast.
     any->SetSource(table);
     EXPECT_THROW(values({any}, "DataUserName"), vcl::EInvalidCast);
+
+    // The package's own login dialog, with its own data source property.
+    auto* dlg = Make<TZELDBPasswordDlg>("DBPasswordDlg1");
+    EXPECT_TRUE(values({dlg}, "DataUserName").empty());
+    dlg->SetDataSource(source);
+    EXPECT_EQ(values({dlg}, "DataPassword"), fields);
 }
 
 TEST_F(Registration, TheStringListEditorAloneOffersNothing) {
