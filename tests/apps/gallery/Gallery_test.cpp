@@ -459,6 +459,41 @@ TEST_F(Gallery, ADataSourceIsWiredToATableFromTheDataAccessPage) {
     EXPECT_NE(module.Text().find("DataSet = Table2"), String::npos) << module.Text();
 }
 
+TEST_F(Gallery, TheLoginDialogsFieldNamesComeSortedFromItsDataSourcesTable) {
+    module.Load(vcl::FindResource("gallery.zfm"), "gallery.zfm");
+    gallery::GalleryWindow window(&module);
+    window.show();
+    window.select({Comp("DBLogin")});
+    gallery::Inspector& in = *window.inspector();
+    // Wired to the notes table (id, title, body) in the inspector.
+    auto* source = qobject_cast<QComboBox*>(in.edit("DataSource"));
+    ASSERT_TRUE(source);
+    int notes = source->findText("DemoNotesSource");
+    ASSERT_GE(notes, 0);
+    source->activated(notes);
+    auto* user = qobject_cast<QComboBox*>(in.edit("DataUserName"));
+    ASSERT_TRUE(user);
+    EXPECT_TRUE(user->isEditable()) << "any text can still be typed";
+    std::vector<String> items;
+    for (int i = 0; i < user->count(); ++i) items.push_back(user->itemText(i).toStdString());
+    EXPECT_EQ(items, (std::vector<String>{"body", "id", "title"}));
+    user->activated(user->findText("title"));
+    EXPECT_EQ(vcl::GetStrProp(Comp("DBLogin"), "DataUserName"), "title");
+    // Without a data source the list is empty.
+    source = qobject_cast<QComboBox*>(in.edit("DataSource"));
+    source->setCurrentText("");
+    QTest::keyClick(source, Qt::Key_Return);
+    EXPECT_EQ(vcl::GetObjectProp(Comp("DBLogin"), "DataSource"), nullptr);
+    EXPECT_EQ(qobject_cast<QComboBox*>(in.edit("DataPassword"))->count(), 0);
+    // Its Execute test then shows nothing and answers at once.
+    in.edit("DesignExecute");
+    auto* dots = in.properties()->findChild<QToolButton*>("Ellipsis");
+    ASSERT_TRUE(dots);
+    dots->click();
+    EXPECT_EQ(vcl::testing::OpenTopLevelWindows(), 1) << "the gallery's window alone";
+    EXPECT_TRUE(in.lastError().isEmpty());
+}
+
 TEST_F(Gallery, AnExceptionOutOfExecuteIsLoggedAndTheGalleryGoesOn) {
     module.RegisterHandler<void(vcl::TObject*)>("Boom", [](vcl::TObject*) { throw vcl::EInvalidOperation("boom"); });
     module.Load("object Gallery: TGalleryModule\n"
