@@ -26,6 +26,14 @@ const std::vector<TCatalogEntry>& Entries() {
                              "save, print, word wrap, font and background.",
          {"EditorCaption", "OpenFilename", "OpenFileOnExecute", "Readonly", "MenuPrint", "EditColor"},
          nullptr, {}, true},
+        {"TZELDBPasswordDlg", "Asks for a user name and a password and checks them against a users table; on the "
+                              "demo database sign in as admin / zeldlgs (stored as typed) or guest / Welcome-2 "
+                              "(stored as a yescrypt hash).",
+         {"DataUserName", "DataPassword", "NoOfRetries", "EditCaption", "ErrorMessage"}, nullptr, {}, true},
+        {"TZELDBImageView", "Shows the picture field of the current record in a window of its own.",
+         {"DataField", "FormCaption", "FormWidth", "FormHeight"}, nullptr, {}, true},
+        {"TZELDBMemoView", "Shows the text field of the current record for editing; closing the window posts it.",
+         {"DataField", "Readonly", "FormCaption", "FormWidth", "FormHeight"}, nullptr, {}, true},
     };
     return entries;
 }

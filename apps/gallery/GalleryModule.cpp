@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Catalog.h"
+#include "DemoDatabase.h"
 #include "ZELDialogs.h"
 #include "ZELTPSDialog.h"
 #include "ZELTTextFileView.h"
@@ -119,6 +120,14 @@ void TGalleryModule::Load(std::string_view text, const vcl::String& fileName) {
         // The reader frees what it created; nothing half-read stays hooked.
         DestroyComponents();
         throw;
+    }
+    // Tables that name no database use the demo database, made on first use.
+    try {
+        if (int n = gallery::AttachDemoDatabase(this))
+            Log("demo database: " + gallery::DemoDatabasePath() + " (" + vcl::IntToStr(n) + " tables); " +
+                gallery::DemoLoginHint());
+    } catch (const vcl::Exception& e) {
+        Log("demo database not available: " + e.Message());
     }
     FHooked = 0;
     auto report = [this](vcl::TObject* sender, const vcl::String& event, const vcl::String& handler) {

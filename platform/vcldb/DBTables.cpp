@@ -523,6 +523,15 @@ void TTable::InternalOpen() {
 
 void TTable::InternalClose() { FCursor.reset(); }
 
+std::vector<String> TTable::InternalFieldNames() const {
+    if (FDatabaseName.empty()) DatabaseError("No DatabaseName given");
+    if (FTableName.empty()) DatabaseError("No TableName given");
+    auto conn = dbengine::Connect(FDatabaseName, g_busyTimeout);
+    std::vector<String> names;
+    for (const auto& c : conn->Describe(FTableName).columns) names.push_back(c.name);
+    return names;
+}
+
 namespace {
 std::vector<TDBValue> FieldsOf(const dbengine::Row& row, int n) {
     return std::vector<TDBValue>(row.begin(), row.begin() + n);
@@ -628,11 +637,13 @@ bool TTable::FindKey(const std::vector<TVarRec>& KeyValues) {
         values.push_back(KeyValue(KeyValues[i], col, *this));
     }
     Fire(BeforeScroll);
-    if (!c.Find(values)) return false;
-    SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
-    Resync();
+    bool found = c.Find(values);
+    if (found) {
+        SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
+        Resync();
+    }
     Fire(AfterScroll);
-    return true;
+    return found;
 }
 
 void TTable::InternalPost(bool Inserting, const std::vector<TDBValue>& Record, const std::vector<bool>& Changed) {
@@ -646,17 +657,14 @@ void TTable::InternalPost(bool Inserting, const std::vector<TDBValue>& Record, c
         String sql;
         int n = 0;
         if (Inserting) {
-            if (cols.empty()) {
-                sql = "INSERT INTO " + c.table.quoted + " DEFAULT VALUES";
-            } else {
-                String names, params;
-                for (std::size_t i = 0; i < cols.size(); ++i) {
-                    if (i) { names += ", "; params += ", "; }
-                    names += conn.Quote(c.table.columns[static_cast<std::size_t>(cols[i])].name);
-                    params += conn.Param(n++);
-                }
-                sql = "INSERT INTO " + c.table.quoted + " (" + names + ") VALUES (" + params + ")";
+            // The dataset posts only records with a field set.
+            String names, params;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                if (i) { names += ", "; params += ", "; }
+                names += conn.Quote(c.table.columns[static_cast<std::size_t>(cols[i])].name);
+                params += conn.Param(n++);
             }
+            sql = "INSERT INTO " + c.table.quoted + " (" + names + ") VALUES (" + params + ")";
         } else {
             String set;
             for (std::size_t i = 0; i < cols.size(); ++i) {

@@ -192,6 +192,16 @@ void TZELPasswordDlg::DoBitBtn1Click(vcl::TObject*) {
         f->Close();
         return;
     }
+    // The wrong text stays, selected, with the focus back in the edit (also
+    // after a click on OK), so the next typing replaces it.
+    struct Retry {
+        TPasswordForm* f;
+        ~Retry() {
+            if (f->ModalResult() != vcl::mrNone || !f->PASS->CanFocus()) return;
+            f->PASS->SelectAll();
+            f->PASS->SetFocus();
+        }
+    } retry{f};
     if (FOnWrongPassword) FOnWrongPassword(this);
     if (f->Attempt() >= FNoOfRetries) {
         f->Close();

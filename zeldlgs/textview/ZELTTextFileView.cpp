@@ -69,7 +69,7 @@ TZELTextViewForm::TZELTextViewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     // The status line below the editor, which takes the rest.
     FStatusLine = new vcl::TStatusBar(this);
     FStatusLine->SetParent(this);
-    for (int width : {150, 130, 0}) FStatusLine->Panels()->Add()->SetWidth(width);
+    for (int width : {105, 85, 0}) FStatusLine->Panels()->Add()->SetWidth(width);
     RichEdit1->OnSelectionChange = [this](vcl::TObject*) { UpdateStatusLine(); };
     UpdateStatusLine();
 }

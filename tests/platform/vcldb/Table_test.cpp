@@ -28,11 +28,15 @@ ZEL_DB_SUITE(TableTest);
 TEST_P(TableTest, OpensWithoutReadingAndMovesAtBothEnds) {
     MakeUsers({"carol", "alice", "bob"});
     auto t = Table("users", "name");
+    // A closed table knows its field names too (a designer lists them).
+    TStringList names;
+    t->GetFieldNames(names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"id", "name", "password", "photo", "note"}));
+    EXPECT_FALSE(t->Active());
     t->Open();
     EXPECT_TRUE(t->Active());
     EXPECT_EQ(t->State(), dsBrowse);
     EXPECT_EQ(t->EngineName(), Pg() ? "PostgreSQL" : "SQLite");
-    TStringList names;
     t->GetFieldNames(names);
     EXPECT_EQ(names.ToVector(), (std::vector<String>{"id", "name", "password", "photo", "note"}));
     // Index order: alice, bob, carol.

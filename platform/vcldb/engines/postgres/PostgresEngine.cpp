@@ -118,6 +118,8 @@ public:
             FConn = nullptr;
             throw EDatabaseError("Cannot connect to " + FWhere + ": " + msg);
         }
+        // Notices are the server's chatter, not errors: they stay off the console.
+        PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
         Exec("SET client_min_messages = warning");
     }
     ~PgConnection() override {
