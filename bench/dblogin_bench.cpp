@@ -7,8 +7,8 @@
 //
 //   dblogin_bench [--users N] [benchmark options]
 //
-// The table is built once into $ZEL_BENCH_DATA (default /tmp/zeldlgs-bench)
-// and kept for later runs.
+// The table is db_bench's (made by whichever of the two runs first) and
+// stays in the benchmarks' build folder for later runs.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,7 +45,33 @@ std::string UserName(long i) {
     std::snprintf(b, sizeof b, "user%08ld", i);
     return b;
 }
-std::string PasswordOf(long i) { return "pw-" + std::to_string(i * 7919 % 1000003); }
+
+// The table is the one db_bench makes, so either benchmark may make it
+// first: row r holds the user numbered r * mult modulo the row count and
+// the password "pw" + r.
+long Multiplier() {
+    long mult = 7919;
+    while (std::gcd(mult, g_users) != 1) mult += 2;
+    return mult;
+}
+
+// The row of user number n: n times the inverse of the multiplier.
+long RowOf(long n) {
+    static const long inverse = [] {
+        long long t = 0, nt = 1, r = g_users, nr = Multiplier();
+        while (nr) {
+            long long q = r / nr;
+            t -= q * nt;
+            std::swap(t, nt);
+            r -= q * nr;
+            std::swap(r, nr);
+        }
+        return static_cast<long>(t < 0 ? t + g_users : t);
+    }();
+    return static_cast<long>(static_cast<__int128>(n) * inverse % g_users);
+}
+
+std::string PasswordOf(long n) { return "pw" + std::to_string(RowOf(n)); }
 
 void Check(sqlite3* db, int rc, const char* what) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
@@ -52,32 +79,33 @@ void Check(sqlite3* db, int rc, const char* what) {
     std::exit(2);
 }
 
-// The users table, built under another name and renamed into place.
+// Written under another name and renamed into place once whole; the index
+// is built after the rows, as db_bench does.
 void MakeTable() {
-    const char* dir = std::getenv("ZEL_BENCH_DATA");
-    std::string folder = dir && *dir ? dir : "/tmp/zeldlgs-bench";
-    mkdir(folder.c_str(), 0700);
-    g_path = folder + "/users-" + std::to_string(g_users) + ".sqlite";
+    g_path = std::string(ZEL_BENCH_DIR) + "/db_bench_users_" + std::to_string(g_users) + ".db";
     if (access(g_path.c_str(), F_OK) == 0) return;
-    std::fprintf(stderr, "dblogin_bench: building %s (once)...\n", g_path.c_str());
+    std::fprintf(stderr, "dblogin_bench: generating %ld users in %s ...\n", g_users, g_path.c_str());
     const std::string part = g_path + ".part";
     unlink(part.c_str());
     sqlite3* db = nullptr;
     Check(db, sqlite3_open(part.c_str(), &db), "open");
-    sqlite3_create_function(
-        db, "pw", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-        [](sqlite3_context* c, int, sqlite3_value** v) {
-            std::string s = PasswordOf(sqlite3_value_int64(v[0]));
-            sqlite3_result_text(c, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        },
-        nullptr, nullptr);
-    const std::string sql =
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-        "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT NOT NULL, password TEXT NOT NULL);"
-        "INSERT INTO users (id, name, password) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
-        "WHERE i + 1 < " + std::to_string(g_users) + ") SELECT i, printf('user%08d', i), pw(i) FROM n;"
-        "CREATE UNIQUE INDEX users_name ON users (name COLLATE NOCASE);";
-    Check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), "build");
+    Check(db, sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;"
+                               "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT NOT NULL, password TEXT NOT NULL);"
+                               "BEGIN", nullptr, nullptr, nullptr), "create");
+    sqlite3_stmt* st = nullptr;
+    Check(db, sqlite3_prepare_v2(db, "INSERT INTO users (name, password) VALUES (?1, ?2)", -1, &st, nullptr), "prepare");
+    const long mult = Multiplier();
+    for (long r = 0; r < g_users; ++r) {
+        const std::string n = UserName(static_cast<long>(static_cast<__int128>(r) * mult % g_users)),
+                          pw = "pw" + std::to_string(r);
+        sqlite3_bind_text(st, 1, n.c_str(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, pw.c_str(), static_cast<int>(pw.size()), SQLITE_TRANSIENT);
+        Check(db, sqlite3_step(st), "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Check(db, sqlite3_exec(db, "COMMIT; CREATE INDEX users_name ON users (name COLLATE NOCASE);", nullptr, nullptr, nullptr),
+          "index");
     sqlite3_close(db);
     if (rename(part.c_str(), g_path.c_str()) != 0) {
         std::perror("dblogin_bench: rename");
@@ -115,9 +143,8 @@ void Click(QWidget* w) {
 }
 
 // Runs inside the login dialog's open form: each step first types a user
-// name and its password into the form's edits (not timed; the text layout
-// that costs comes before either side's timed part alike), then times Timed,
-// which answers its seconds, or a negative number when the check failed.
+// name and its password into the form's edits (not timed), then times
+// Timed, which answers its seconds, or a negative number when a check failed.
 template <class Timed>
 void InsideLoginForm(benchmark::State& state, TZELDBPasswordDlg& dlg, Timed timed) {
     bool ran = false, failed = false;
@@ -159,14 +186,56 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return to == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(to - from).count();
 }
 
-// From the OK button's click reaching the dialog to OnRightPassword; the
-// mouse press and release are delivered to the real button.
-void BM_LoginCheck(benchmark::State& state) {
+// The raw side: a prepared statement on the same file and the same
+// comparison.
+class RawLookup {
+public:
+    RawLookup() {
+        Check(FDb, sqlite3_open_v2(g_path.c_str(), &FDb, SQLITE_OPEN_READONLY, nullptr), "open");
+        Check(FDb,
+              sqlite3_prepare_v2(FDb, "SELECT password FROM users WHERE name = ?1 COLLATE NOCASE LIMIT 1", -1, &FSt,
+                                 nullptr),
+              "prepare");
+    }
+    ~RawLookup() {
+        sqlite3_finalize(FSt);
+        sqlite3_close(FDb);
+    }
+    // Seconds of one check, or -1 when the password did not match.
+    double Time(const std::string& name, const std::string& typed) {
+        const Clock::time_point start = Clock::now();
+        bool right = false;
+        sqlite3_bind_text(FSt, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        if (sqlite3_step(FSt) == SQLITE_ROW) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(FSt, 0));
+            vcl::String stored(p, static_cast<std::size_t>(sqlite3_column_bytes(FSt, 0)));
+            right = ZELTDBPasswordDlg::PasswordMatches(stored, typed);
+        }
+        sqlite3_reset(FSt);
+        return right ? Seconds(start, Clock::now()) : -1.0;
+    }
+
+private:
+    sqlite3* FDb = nullptr;
+    sqlite3_stmt* FSt = nullptr;
+};
+
+// Each step checks one random user both ways, in turn first the dialog and
+// then the raw lookup, then the other way round, so that neither side
+// always finds the pages the other just read, and a change in the machine's
+// load meets both alike. The dialog's check runs from the OK button's click
+// reaching the dialog to OnRightPassword (the mouse press and release are
+// delivered to the real button); its time is the step's, the raw lookup's
+// is the counter raw_us.
+void BM_LoginAgainstRaw(benchmark::State& state) {
     LoginSetup s;
+    RawLookup raw;
     Clock::time_point start, right;
     s.dlg.SetOnRightPassword([&](vcl::TObject*) { right = Clock::now(); });
     bool wrapped = false;
-    InsideLoginForm(state, s.dlg, [&](TPasswordForm& f, long) {
+    double rawSeconds = 0;
+    long step = 0;
+    InsideLoginForm(state, s.dlg, [&](TPasswordForm& f, long i) {
         if (!wrapped) {
             vcl::TNotifyEvent ok = f.BitBtn1->OnClick;
             f.BitBtn1->OnClick = vcl::TNotifyEvent(
@@ -177,10 +246,24 @@ void BM_LoginCheck(benchmark::State& state) {
                 ok.HandlerName());
             wrapped = true;
         }
-        right = {};
-        Click(f.BitBtn1->Widget());
-        return Seconds(start, right);
+        auto login = [&] {
+            right = {};
+            Click(f.BitBtn1->Widget());
+            return Seconds(start, right);
+        };
+        double dialog = 0, direct = 0;
+        if (step++ % 2 == 0) {
+            dialog = login();
+            direct = raw.Time(Typed(i), PasswordOf(i));
+        } else {
+            direct = raw.Time(Typed(i), PasswordOf(i));
+            dialog = login();
+        }
+        if (direct < 0) return -1.0;
+        rawSeconds += direct;
+        return dialog;
     });
+    state.counters["raw_us"] = benchmark::Counter(rawSeconds * 1e6, benchmark::Counter::kAvgIterations);
 }
 
 // The whole click, from the mouse press on OK (the button repaints itself
@@ -197,34 +280,7 @@ void BM_LoginClick(benchmark::State& state) {
     });
 }
 
-// The baseline: a raw prepared statement on the same file, the same
-// comparison, the same users, inside the same open form.
-void BM_RawLookup(benchmark::State& state) {
-    LoginSetup s;
-    sqlite3* db = nullptr;
-    Check(db, sqlite3_open_v2(g_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), "open");
-    sqlite3_stmt* st = nullptr;
-    Check(db, sqlite3_prepare_v2(db, "SELECT password FROM users WHERE name = ?1 COLLATE NOCASE LIMIT 1", -1, &st, nullptr),
-          "prepare");
-    InsideLoginForm(state, s.dlg, [&](TPasswordForm&, long i) {
-        const std::string name = Typed(i), typed = PasswordOf(i);
-        const Clock::time_point start = Clock::now();
-        bool right = false;
-        sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            vcl::String stored(p, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
-            right = ZELTDBPasswordDlg::PasswordMatches(stored, typed);
-        }
-        sqlite3_reset(st);
-        return right ? Seconds(start, Clock::now()) : -1.0;
-    });
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-}
-
-BENCHMARK(BM_RawLookup)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Repetitions(5);
-BENCHMARK(BM_LoginCheck)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Repetitions(5);
+BENCHMARK(BM_LoginAgainstRaw)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Repetitions(5);
 BENCHMARK(BM_LoginClick)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(3);
 
 }  // namespace
@@ -241,7 +297,7 @@ int main(int argc, char** argv) {
     MakeTable();
     zelbench::Results results;
     benchmark::RunSpecifiedBenchmarks(&results);
-    const double raw = results.Us("BM_RawLookup"), login = results.Us("BM_LoginCheck");
+    const double login = results.Us("BM_LoginAgainstRaw"), raw = results.Counter("BM_LoginAgainstRaw", "raw_us");
     if (raw > 0 && login > 0) {
         const double ratio = login / raw;
         std::printf("\nlogin check on %ld users: %.2f us from OK pressed to OnRightPassword, raw prepared lookup "

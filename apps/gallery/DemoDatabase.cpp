@@ -33,7 +33,8 @@ void MakeFolders(const vcl::String& path) {
     }
 }
 
-// A picture for the pictures table, as PNG or JPEG bytes.
+// A picture for the pictures table, as PNG or BMP bytes: formats that Qt
+// writes itself, without loading an image plug-in into the gallery.
 std::string DrawPicture(const QColor& top, const QColor& bottom, const QString& title, const char* format) {
     QImage img(320, 200, QImage::Format_RGB32);
     QPainter p(&img);
@@ -146,9 +147,8 @@ void EnsureDemoDatabase(const vcl::String& Path) {
                   {{"Hills at noon (PNG)", false},
                    {DrawPicture(QColor(0x4a, 0x90, 0xd9), QColor(0xbf, 0xe3, 0xff), "zeldlgs demo: PNG", "PNG"), true}});
         db.Insert("INSERT INTO pictures (title, picture) VALUES (?, ?)",
-                  {{"Hills at dusk (JPEG)", false},
-                   {DrawPicture(QColor(0x3b, 0x2a, 0x6b), QColor(0xf2, 0x8c, 0x5a), "zeldlgs demo: JPEG", "JPEG"),
-                    true}});
+                  {{"Hills at dusk (BMP)", false},
+                   {DrawPicture(QColor(0x3b, 0x2a, 0x6b), QColor(0xf2, 0x8c, 0x5a), "zeldlgs demo: BMP", "BMP"), true}});
         db.Insert("INSERT INTO notes (title, body) VALUES (?, ?)",
                   {{"Welcome", false},
                    {"This note is the body field of the first record of the notes table.\n\n"
