@@ -309,8 +309,8 @@ protected:
     // the one before); false when none is left.
     virtual bool InternalDelete() = 0;
     virtual bool InternalCanModify() const { return true; }
-    // The field names of the closed dataset.
-    virtual std::vector<String> InternalFieldNames() const = 0;
+    // The field names of the closed dataset (none unless the engine knows them).
+    virtual std::vector<String> InternalFieldNames() const { return {}; }
 
     // For the engine: declares a field while opening.
     TField* AddField(const String& Name, TFieldType Type, int Size, bool Required, bool ReadOnly);
