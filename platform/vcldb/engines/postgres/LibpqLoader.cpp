@@ -68,6 +68,8 @@ ZEL_LIBPQ(PGresult*, PQdescribePrepared, (PGconn * conn, const char* stmt), (con
 ZEL_LIBPQ(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
 ZEL_LIBPQ(char*, PQresultErrorMessage, (const PGresult* res), (res))
 ZEL_LIBPQ(char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
+ZEL_LIBPQ(PQnoticeProcessor, PQsetNoticeProcessor, (PGconn * conn, PQnoticeProcessor proc, void* arg),
+          (conn, proc, arg))
 ZEL_LIBPQ(void, PQclear, (PGresult * res), (res))
 ZEL_LIBPQ(int, PQntuples, (const PGresult* res), (res))
 ZEL_LIBPQ(int, PQnfields, (const PGresult* res), (res))
