@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "vcl/Menus.h"
+#include "vcl/qt/ApplicationIcon_p.h"
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Forms_p.h"
 #include "vcl/qt/Graphics_p.h"
@@ -822,18 +823,10 @@ void TApplication::Initialize() {
 }
 
 namespace {
-// The application's own icon until the program sets one: a small drawn emblem.
+// The application's own icon until the program sets one, decoded from its
+// PNG (see ApplicationIcon_p.h).
 QImage defaultIcon() {
-    QImage img(32, 32, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2a, 0x5d, 0xb0));
-    p.setPen(QPen(QColor(0x1b, 0x3c, 0x73), 1.5));
-    p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 6, 6);
-    p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(9, 10), QPointF(23, 10), QPointF(9, 22), QPointF(23, 22)}));
-    return img;
+    return QImage::fromData(qt::kApplicationIconPng, static_cast<int>(sizeof qt::kApplicationIconPng), "PNG");
 }
 }  // namespace
 

@@ -39,6 +39,8 @@ Entry* find(HWND h) {
 
 }  // namespace
 
+std::size_t HandleCount() { return table().byHandle.size(); }
+
 HWND HandleOf(QWidget* w) {
     if (!w) return nullptr;
     if (HWND h = FindHandle(w)) return h;

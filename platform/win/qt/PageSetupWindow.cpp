@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +128,7 @@ enum Side { kLeft, kTop, kRight, kBottom };
 struct PageState {
     String printer;
     String port;
+    bool pcl = false;  // the printer speaks HP PCL (asked once per printer)
     std::vector<QPageSize> papers;
     QPageSize paper;
     bool landscape = false;
@@ -229,10 +232,17 @@ public:
         setFixedSize(240, 200);
     }
 
+    // The window has started: from now on the sample is painted.
+    void SetReady() {
+        FReady = true;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), palette().window());
+        if (!FReady) return;
         POINT size = PaperSize(FState, FUnits);
         if (size.x <= 0 || size.y <= 0) return;
         const double scale = std::min((width() - 24.0) / size.x, (height() - 24.0) / size.y);
@@ -252,7 +262,7 @@ protected:
         const bool hooked = (FPsd.Flags & PSD_ENABLEPAGEPAINTHOOK) && FPsd.lpfnPagePaintHook;
         const bool ownContents = !(FPsd.Flags & PSD_DISABLEPAGEPAINTING);
         if (hooked) {
-            const bool pcl = vcl::qt::IsHpPclPrinter(FState.printer);
+            const bool pcl = FState.pcl;
             WORD flags = envelope ? (FState.landscape ? (pcl ? PSD_ENVELOPE_LANDSCAPE_HPPCL : PSD_ENVELOPE_LANDSCAPE_DOTMATRIX)
                                                       : PSD_ENVELOPE_PORTRAIT_DOTMATRIX)
                                   : (FState.landscape ? (pcl ? PSD_PAPER_LANDSCAPE_HPPCL : PSD_PAPER_LANDSCAPE_DOTMATRIX)
@@ -320,6 +330,7 @@ private:
     PageState& FState;
     Units FUnits;
     HWND& FWindow;
+    bool FReady = false;
 };
 
 // ---- the printer setup window ----
@@ -512,20 +523,40 @@ public:
     }
 
 protected:
-    // The window is placed once it has its frame, before it first paints:
-    // centred over its owner or the screen, then the setup hook hears of
-    // it, so a hook that places it has the last word.
+    // The window is placed once the window system has given it its frame
+    // (a window manager frames it only when it is on screen): centred over
+    // its owner or the screen, then the setup hook hears of it, so a hook
+    // that places it has the last word. The sample page is painted only
+    // after that, so the hook's WM_INITDIALOG comes first.
     void showEvent(QShowEvent* e) override {
         QDialog::showEvent(e);
         if (FStarted) return;
         FStarted = true;
+        Centre();
+        QTimer::singleShot(0, this, [this] { AwaitExposed(0); });
+    }
+
+    void Centre() {
         QScreen* screen = QGuiApplication::primaryScreen();
         QRect area = FOwner ? FOwner->frameGeometry() : (screen ? screen->geometry() : QRect(0, 0, 800, 600));
         QSize frame = frameGeometry().size();
         move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
-        if ((FPsd.Flags & PSD_ENABLEPAGESETUPHOOK) && FPsd.lpfnPageSetupHook)
+    }
+
+    void AwaitExposed(int tries) {
+        if (!isVisible()) return;
+        if ((!windowHandle() || !windowHandle()->isExposed()) && tries < 2000) {
+            QTimer::singleShot(tries < 200 ? 0 : 5, this, [this, tries] { AwaitExposed(tries + 1); });
+            return;
+        }
+        Centre();
+        if ((FPsd.Flags & PSD_ENABLEPAGESETUPHOOK) && FPsd.lpfnPageSetupHook) {
+            QPointer<PageSetupWindow> alive(this);
             CallHook(FPsd.lpfnPageSetupHook, FHandle, WM_INITDIALOG, reinterpret_cast<WPARAM>(HandleOf(FPaper)),
                      reinterpret_cast<LPARAM>(&FPsd));
+            if (!alive) return;
+        }
+        FSample->SetReady();
     }
 
 private:
@@ -569,6 +600,7 @@ private:
             if (chosen.empty() || chosen == FState.printer) break;
             FState.printer = chosen;
             FState.port = vcl::qt::PrinterPortName(chosen);
+            FState.pcl = vcl::qt::IsHpPclPrinter(chosen);
             ChoosePaper(FState, FState.paper);
             if (!(FPsd.Flags & PSD_MINMARGINS)) PrinterMinimum(FState, FUnits);
             FillPapers();
@@ -714,6 +746,7 @@ BOOL RunPageSetupWindow(PAGESETUPDLGA& psd, DWORD& error) {
                                    vcl::mtWarning, {vcl::mbOK});
     }
     state.port = psd.hDevNames && device == state.printer ? port : vcl::qt::PrinterPortName(state.printer);
+    state.pcl = vcl::qt::IsHpPclPrinter(state.printer);
 
     const QPageLayout start = vcl::qt::PrinterDefaultLayout(state.printer);
     ChoosePaper(state, vcl::qt::PaperOfDevMode(state.devMode, start.pageSize()));

@@ -181,7 +181,10 @@ TEST_F(PageSetupDialog, FlagsAndHooksFollowOptionsUnitsAndEvents) {
 
 TEST_F(PageSetupDialog, WithoutEventsTheWindowKeepsItsPlaceAndItsPrinterSetup) {
     TZELPageSetupDialog d(nullptr);
+    // A window manager places and frames the window as it maps it: the
+    // place is read once that has settled.
     user.When("PageSetupDialog")
+        .Wait(100)
         .Do([&] {
             win::RECT r = Frame();
             EXPECT_EQ(r.top, (ScreenH() - (r.bottom - r.top)) / 2) << "centred, as the window places itself";
@@ -202,6 +205,7 @@ TEST_F(PageSetupDialog, OnPrinterReplacesThePrinterSetupAndPlacesTheWindow) {
     });
     win::HWND window = nullptr;
     user.When("PageSetupDialog")
+        .Wait(100)
         .Do([&] {
             window = win::qt::HandleOf(Window());
             win::RECT r = Frame();
@@ -232,6 +236,7 @@ TEST_F(PageSetupDialog, PaintEventsWithoutOnPrinterLeaveThePrinterButtonToTheWin
                 return false;
             });
         user.When("PageSetupDialog")
+            .Wait(100)
             .Do([&] {
                 win::RECT r = Frame();
                 EXPECT_EQ(r.top, (ScreenH() - (r.bottom - r.top)) / 3);
@@ -257,14 +262,18 @@ TEST_F(PageSetupDialog, PaintEventsSeeThePageAndDrawOnIt) {
         TZELPaperOrientation orientation;
         TZELPrinterType printer;
         win::DWORD flags;
+        win::LPARAM custom;
+        win::HWND owner;
     };
+    d.SetCustomData(77);
     std::vector<Init> inits;
     std::vector<std::pair<TZELPaintWhat, TRect>> parts;
     bool stopAll = false;
     d.SetOnInitPaintPage([&](TObject* s, short paper, TZELPaperType t, TZELPaperOrientation o, TZELPrinterType p,
                              PZELDlgData data) {
         EXPECT_EQ(s, &d);
-        inits.push_back({paper, t, o, p, data ? data->Flags : 0});
+        inits.push_back({paper, t, o, p, data ? data->Flags : 0, data ? data->lCustData : 0,
+                         data ? data->hwndOwner : nullptr});
         return stopAll;
     });
     d.SetOnPaintPage([&](TObject* s, TZELPaintWhat what, vcl::TCanvas* canvas, TRect r) {
@@ -286,7 +295,10 @@ TEST_F(PageSetupDialog, PaintEventsSeeThePageAndDrawOnIt) {
             EXPECT_EQ(inits[0].type, ptPaper);
             EXPECT_EQ(inits[0].orientation, ::poPortrait);
             EXPECT_EQ(inits[0].printer, ptDotMatrix);
+            // The record the window keeps is the one the component filled.
             EXPECT_EQ(inits[0].flags, 0x42806u);
+            EXPECT_EQ(inits[0].custom, 77);
+            EXPECT_EQ(inits[0].owner, vcl::Application->Handle());
             std::vector<TZELPaintWhat> order;
             for (auto& [w, r] : parts) order.push_back(w);
             EXPECT_EQ(order, (std::vector<TZELPaintWhat>{pwFullPage, pwMinimumMargins, pwMargins, pwGreekText}));
