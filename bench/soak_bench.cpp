@@ -1,10 +1,11 @@
 // Soak: every dialog of the package opened and closed 10,000 times in one
-// process (SOAK_CYCLES sets another count). The window is closed as soon as
-// it is shown, through its close box. After each close no window of ours is
-// open and the widgets, the handle table, the shell's item lists and the global memory
-// blocks are back where they started; resident memory is sampled every
-// 1,000 cycles. The summary gives the time per cycle and how much the
-// resident memory grew from the first sample to the last, per dialog.
+// process (SOAK_CYCLES sets another count, SOAK_ONLY=TClass runs one). The
+// window is closed as soon as it is shown, through its close box. After each
+// close no window of ours is open and the widgets, the handle table, the
+// shell's item lists and the global memory blocks are back where they
+// started; resident memory is sampled every 1,000 cycles. The summary gives
+// the time per cycle and how much the resident memory grew from the first
+// sample to the last, per dialog.
 // Not part of `make test`: it runs for minutes.
 
 #include <QApplication>
@@ -154,7 +155,9 @@ int main(int argc, char** argv) {
     std::printf("%-22s %10s %12s %12s %12s %10s\n", "dialog", "ms/cycle", "RSS@1k KiB", "RSS@end KiB", "growth KiB",
                 "leftovers");
     bool clean = true;
+    const char* only = std::getenv("SOAK_ONLY");  // one dialog by class name
     for (const Dialog& d : dialogs) {
+        if (only && std::string(only) != d.name) continue;
         // One run first: caches, fonts and styles that live for the process.
         d.run();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "vcl/Menus.h"
+#include "vcl/qt/ApplicationIcon_p.h"
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Forms_p.h"
 #include "vcl/qt/Graphics_p.h"
@@ -140,8 +141,15 @@ void AttachToOwner(QWidget* w) {
 class WindowOwnership : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
-            AttachToOwner(static_cast<QWidget*>(o));
+        if (!o->isWidgetType() || !static_cast<QWidget*>(o)->isWindow()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::Show) {
+            AttachToOwner(w);
+            // Once the window is mapped (showing may make its native window anew).
+            if (w->windowTitle().isEmpty()) QTimer::singleShot(0, w, [w] { KeepEmptyTitle(w); });
+        } else if (e->type() == QEvent::WindowTitleChange) {
+            KeepEmptyTitle(w);
+        }
         return false;
     }
 };
@@ -406,9 +414,9 @@ void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TCom
     TWinControl::GetChildren(proc, Root);
 }
 
-String TCustomForm::GetText() const { return qt::FromQ(Widget()->windowTitle()); }
+String TCustomForm::GetText() const { return qt::WindowCaption(Widget()); }
 
-void TCustomForm::DoSetText(const String& v) { Widget()->setWindowTitle(qt::ToQ(v)); }
+void TCustomForm::DoSetText(const String& v) { qt::SetWindowCaption(Widget(), v); }
 
 int TCustomForm::FrameWidth() const {
     QMargins m = qt::FrameMarginsOf(Widget());
@@ -815,18 +823,10 @@ void TApplication::Initialize() {
 }
 
 namespace {
-// The application's own icon until the program sets one: a small drawn emblem.
+// The application's own icon until the program sets one, decoded from its
+// PNG (see ApplicationIcon_p.h).
 QImage defaultIcon() {
-    QImage img(32, 32, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2a, 0x5d, 0xb0));
-    p.setPen(QPen(QColor(0x1b, 0x3c, 0x73), 1.5));
-    p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 6, 6);
-    p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(9, 10), QPointF(23, 10), QPointF(9, 22), QPointF(23, 22)}));
-    return img;
+    return QImage::fromData(qt::kApplicationIconPng, static_cast<int>(sizeof qt::kApplicationIconPng), "PNG");
 }
 }  // namespace
 
@@ -912,7 +912,8 @@ void TApplication::ShowException(const Exception& E) {
     qt::EnsureApplication();
     String text = E.Message();
     if (!text.empty() && text.back() > ' ' && text.back() != '.') text += '.';
-    QMessageBox box(QMessageBox::Critical, qt::ToQ(FTitle), qt::ToQ(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString(), qt::ToQ(text), QMessageBox::Ok);
+    qt::SetWindowCaption(&box, FTitle);
     box.setObjectName("ErrorBox");
     box.setTextFormat(Qt::PlainText);  // a message may quote a file name or any data
     box.setWindowModality(Qt::ApplicationModal);

@@ -106,12 +106,17 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
         w->resize(std::max(0, cx - m.left() - m.right()), std::max(0, cy - m.top() - m.bottom()));
     }
     if (!(uFlags & SWP_NOMOVE)) {
-        // X and Y place the outer frame. A window on the screen is moved by
-        // its inside, with the frame the window system knows (the widget
-        // learns of a new frame only with the next move).
-        if (w->isWindow() && w->windowHandle() && w->isVisible()) {
-            QMargins m = vcl::qt::FrameMarginsOf(w);
+        // X and Y place the outer frame. When the window manager framed the
+        // window since its last move, the widget does not know that frame
+        // yet: the window is moved by its inside, with the frame the window
+        // system reports.
+        QRect outer = w->frameGeometry(), inner = w->geometry();
+        QMargins known(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+        QMargins m = w->isWindow() ? vcl::qt::FrameMarginsOf(w) : known;
+        if (w->isWindow() && w->windowHandle() && w->isVisible() && m != known) {
             w->windowHandle()->setPosition(X + m.left(), Y + m.top());
+            w->setAttribute(Qt::WA_Moved);  // placed: Qt's own placement leaves it
         } else {
             w->move(X, Y);
         }
@@ -141,16 +146,16 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         w->close();
         return 0;
     case WM_SETTEXT:
-        w->setWindowTitle(QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+        vcl::qt::SetWindowCaption(w, lParam ? reinterpret_cast<const char*>(lParam) : "");
         return TRUE;
     case WM_GETTEXTLENGTH:
-        return w->windowTitle().toUtf8().size();
+        return static_cast<LRESULT>(vcl::qt::WindowCaption(w).size());
     case WM_GETTEXT: {
-        QByteArray b = w->windowTitle().toUtf8();
+        std::string b = vcl::qt::WindowCaption(w);
         auto* buf = reinterpret_cast<char*>(lParam);
         if (!buf || wParam == 0) return 0;
-        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(b.size()), wParam - 1);
-        std::memcpy(buf, b.constData(), n);
+        std::size_t n = std::min<std::size_t>(b.size(), wParam - 1);
+        std::memcpy(buf, b.data(), n);
         buf[n] = '\0';
         return static_cast<LRESULT>(n);
     }
