@@ -64,6 +64,12 @@ void TPasswordForm::PASSKeyPress(vcl::TObject*, char& Key) {
     if (Key == 13 && BitBtn1->OnClick && BitBtn1->Enabled()) BitBtn1->OnClick(this);
 }
 
+void TPasswordForm::SelectPasswordForRetry() {
+    if (ModalResult() != vcl::mrNone || !PASS->CanFocus()) return;
+    PASS->SelectAll();
+    PASS->SetFocus();
+}
+
 void TPasswordForm::PASSChange(vcl::TObject*) {
     vcl::String typed = PASS->Text();
     BitBtn1->SetEnabled(!typed.empty());
@@ -192,15 +198,10 @@ void TZELPasswordDlg::DoBitBtn1Click(vcl::TObject*) {
         f->Close();
         return;
     }
-    // The wrong text stays, selected, with the focus back in the edit (also
-    // after a click on OK), so the next typing replaces it.
+    // Also when a handler raises.
     struct Retry {
         TPasswordForm* f;
-        ~Retry() {
-            if (f->ModalResult() != vcl::mrNone || !f->PASS->CanFocus()) return;
-            f->PASS->SelectAll();
-            f->PASS->SetFocus();
-        }
+        ~Retry() { f->SelectPasswordForRetry(); }
     } retry{f};
     if (FOnWrongPassword) FOnWrongPassword(this);
     if (f->Attempt() >= FNoOfRetries) {

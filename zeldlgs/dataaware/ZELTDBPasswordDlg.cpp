@@ -196,9 +196,12 @@ void TZELDBPasswordDlg::DoBitBtn1Click(vcl::TObject*) {
     if (FOnOk) FOnOk(this);
     if (VerifyLogin()) {
         f->Close();
-    } else if (f->Attempt() >= FNoOfRetries) {
-        f->Close();
-        if (FAfterRetries) FAfterRetries(this);
+    } else {
+        if (f->Attempt() >= FNoOfRetries) {
+            f->Close();
+            if (FAfterRetries) FAfterRetries(this);
+        }
+        f->SelectPasswordForRetry();
     }
     f->SetAttempt(static_cast<std::uint8_t>(f->Attempt() + 1));
 }
