@@ -199,6 +199,14 @@ public:
     // The row being renamed, the only one that can be edited.
     QPersistentModelIndex Renaming;
 
+    void KnownEmpty(Node* n) {
+        if (n->probed && !n->hasFolders) return;
+        n->probed = true;
+        n->hasFolders = false;
+        QModelIndex i = IndexOf(n);
+        emit dataChanged(i, i);
+    }
+
     bool ShowHidden() const { return FShowHidden; }
     void SetShowHidden(bool on) { FShowHidden = on; }
 
@@ -345,9 +353,11 @@ public:
             ShowEarly(n, std::move(it));
         }
         if (denied && (n->children.empty() || !n->children.front()->denied)) AddDenied(n);
-        // Folders not opened yet are asked again whether they have subfolders.
+        // Folders not opened yet that showed no subfolders are asked again
+        // (not the one being renamed: its editor would start over).
         for (auto& c : n->children)
-            if (c->state == Node::Unlisted && c->probed) {
+            if (c->state == Node::Unlisted && c->probed && !c->hasFolders &&
+                !(Renaming.isValid() && NodeOf(Renaming) == c.get())) {
                 c->probed = false;
                 c->hasFolders = true;
                 QModelIndex i = IndexOf(c.get());
@@ -370,7 +380,8 @@ public:
     // The listed nodes of a file-system folder (several routes may lead to it).
     void NodesAt(const std::string& path, std::vector<Node*>& out, Node* from = nullptr) {
         Node* n = from ? from : Root();
-        if (n->item.fileSystem && !n->item.path.empty()) {
+        // Only a folder of the file system holds nothing but what lies under its path.
+        if (n->item.kind == skFileSystem && !n->item.path.empty()) {
             const std::string& p = n->item.path;
             if (p == path) {
                 if (n->state != Node::Unlisted) out.push_back(n);
@@ -712,6 +723,8 @@ public:
         FNewFolder = new QPushButton("New Folder");
         FNewFolder->setObjectName("NewFolder");
         FNewFolder->setAutoDefault(false);
+        // A click leaves the focus where the work is: in the new folder's name.
+        FNewFolder->setFocusPolicy(Qt::TabFocus);
         FNewFolder->setVisible(folders);
         FShowHidden = new QCheckBox("Show hidden folders");
         FShowHidden->setObjectName("ShowHidden");
@@ -776,8 +789,6 @@ public:
             auto* hidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
             connect(hidden, &QShortcut::activated, FShowHidden, &QCheckBox::toggle);
         }
-        auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-        connect(reload, &QShortcut::activated, this, [this] { vcl::CallGuarded(nullptr, [this] { ReloadAll(); }); });
 
         FHandle = qt::HandleOf(this);
         qt::SetWindowProc(FHandle, [this](HWND h, UINT msg, WPARAM wp, LPARAM lp) { return Proc(h, msg, wp, lp); });
@@ -815,6 +826,20 @@ public:
     const ShellItem& ChosenItem() const { return FChosenItem; }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // F5 from wherever the focus is: every open folder is read again.
+        if (e->key() == Qt::Key_F5 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            vcl::CallGuarded(nullptr, [this] { ReloadAll(); });
+            return;
+        }
+        // Enter and Escape in a folder's name editor end the editing, not the window.
+        QWidget* focus = QApplication::focusWidget();
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) && focus &&
+            FTree->viewport()->isAncestorOf(focus))
+            return;
+        QDialog::keyPressEvent(e);
+    }
+
     void showEvent(QShowEvent* e) override {
         QDialog::showEvent(e);
         if (FInitStarted) return;
@@ -1083,8 +1108,13 @@ private:
             return;
         }
         Say({});
+        // A new folder is empty: known now, so no later answer resets its editor.
+        FModel.KnownEmpty(BrowseModel::NodeOf(FTree->currentIndex()));
         FModel.Renaming = QPersistentModelIndex(FTree->currentIndex());
         FTree->edit(FTree->currentIndex());
+        // The proposed name is selected, so typing replaces it.
+        for (auto* editor : FTree->viewport()->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            editor->selectAll();
     }
 
     bool RenameFolder(Node* n, const QString& name) {
@@ -1150,7 +1180,9 @@ private:
     void Watch(Node* n) {
         if (!n || !n->item.fileSystem || n->item.path.empty()) return;
         const QString path = QString::fromUtf8(n->item.path.data(), static_cast<qsizetype>(n->item.path.size()));
-        if (!FWatch.directories().contains(path)) FWatch.addPath(path);
+        // A folder the user cannot read cannot be watched either.
+        if (faccessat(AT_FDCWD, n->item.path.c_str(), R_OK | X_OK, AT_EACCESS) == 0 && !FWatch.directories().contains(path))
+            FWatch.addPath(path);
     }
 
     void FolderChanged() {
