@@ -220,6 +220,28 @@ void BM_ReadForm(benchmark::State& state) {
     counters(state, c, c.form.size());
 }
 
+// The same file with a component of an unknown class at its very end: the
+// read fails after creating everything and must free it all again, in about
+// the time reading took.
+void BM_ReadFormFailingAtItsEnd(benchmark::State& state) {
+    const Content& c = content(static_cast<int>(state.range(0)));
+    String bad = c.form.substr(0, c.form.size() - 4) + "  object Bad: TNoSuchClass\n  end\nend\n";
+    for (auto _ : state) {
+        auto root = std::make_unique<TBenchRoot>(nullptr);
+        try {
+            ReadComponentFromText(root.get(), bad);
+            state.SkipWithError("the bad file was read");
+        } catch (const EFormFileError&) {
+        }
+        if (root->ComponentCount() != 0) state.SkipWithError("the failed read left components");
+        benchmark::DoNotOptimize(root.get());
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    counters(state, c, bad.size());
+}
+
 void BM_WriteForm(benchmark::State& state) {
     const Content& c = content(static_cast<int>(state.range(0)));
     TBenchRoot root(nullptr);
@@ -247,6 +269,7 @@ void sizes(benchmark::internal::Benchmark* b) {
     for (int k : kSizes) b->Arg(k);
 }
 BENCHMARK(BM_ReadForm)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFormFailingAtItsEnd)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteForm)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -297,6 +320,12 @@ void printSummary(const SummaryReporter& rep) {
                         (r / n) / base[0], (w / n) / base[1], (j / n) / base[2]);
     }
     if (complete) std::printf("read/json <= 1.0 at every size: %s\n", ratioOk ? "yes" : "NO");
+    std::printf("a read failing at its end against a whole read:");
+    for (int scale : kSizes) {
+        double r = get("BM_ReadForm", scale), f = get("BM_ReadFormFailingAtItsEnd", scale);
+        if (r > 0 && f > 0) std::printf(" %dk %.2f", scale, f / r);
+    }
+    std::printf("\n");
 }
 
 }  // namespace

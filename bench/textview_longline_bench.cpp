@@ -114,8 +114,8 @@ void BM_KeyInOneLine(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_OpenWords)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenOneLine)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenWords)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_OpenOneLine)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_KeyInOneLine)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nA %.1f MB file in one line without blanks against one of words in lines\n", gSizeKb / 1024.0);
     for (int wrap : {1, 0}) {
-        const std::string arg = "/" + std::to_string(wrap) + "/iterations:3/manual_time";
+        const std::string arg = "/" + std::to_string(wrap) + "/iterations:7/manual_time";
         double words = rep.Us("BM_OpenWords" + arg), line = rep.Us("BM_OpenOneLine" + arg);
         if (words > 0 && line > 0)
             std::printf("  word wrap %s: one line %.0f ms, words %.0f ms, ratio %.2f (goal <= 1.5)\n", wrap ? "on " : "off",

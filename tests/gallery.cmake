@@ -9,7 +9,7 @@ if(TARGET test_apps_gallery AND TARGET gallery)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME gallery_tour_xvfb
-      COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM
+      COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/gallery-xvfb-data
               ${XVFB_RUN} -a $<TARGET_FILE:gallery> --screenshots ${CMAKE_CURRENT_BINARY_DIR}/gallery-xvfb)
     set_tests_properties(gallery_tour_xvfb PROPERTIES TIMEOUT 120)
   endif()

@@ -6,10 +6,12 @@
 #include <ctime>
 
 #include "Catalog.h"
+#include "DemoDatabase.h"
 #include "ZELDialogs.h"
 #include "ZELTPSDialog.h"
 #include "ZELTTextFileView.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/DB.h"
 #include "vcl/Dialogs.h"
 #include "vcl/TypInfo.h"
 #include "zeldlgs.h"
@@ -35,10 +37,12 @@ TGalleryModule::TGalleryModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {
         {"AccessGranted", "the access code matched"},
         {"AccessDenied", "the access code did not match"},
     };
-    for (const Named& h : handlers)
+    for (const Named& h : handlers) {
         RegisterHandler<void(vcl::TObject*)>(h.name, [this, h](vcl::TObject*) {
             Log(vcl::String("  handler ") + h.name + ": " + h.text);
         });
+        FHandlerNames.push_back(h.name);
+    }
     // The text viewer's OnExecute: its window exists and is empty; a sample
     // text goes into the editor.
     RegisterHandler<void(vcl::TObject*)>("ShowSampleText", [this](vcl::TObject*) {
@@ -52,6 +56,7 @@ TGalleryModule::TGalleryModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {
             "a line break at the end.\n");
         Log("  handler ShowSampleText: a sample text is in the editor");
     });
+    FHandlerNames.push_back("ShowSampleText");
     // The page setup dialog's sample page: the application draws its own
     // text inside a frame at the margins.
     RegisterHandler<bool(vcl::TObject*, short, TZELPaperType, TZELPaperOrientation, TZELPrinterType, PZELDlgData)>(
@@ -78,9 +83,12 @@ TGalleryModule::TGalleryModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {
             }
             return true;
         });
+    FHandlerNames.push_back("PageSetupInitPaint");
+    FHandlerNames.push_back("PageSetupPaintPage");
     RegisterHandler<void(vcl::TObject*)>("ModuleCreated", [this](vcl::TObject*) {
         Log(vcl::String("form file read: ") + vcl::IntToStr(ComponentCount()) + " components in " + Name());
     });
+    FHandlerNames.push_back("ModuleCreated");
 }
 
 TGalleryModule::~TGalleryModule() {
@@ -120,13 +128,44 @@ void TGalleryModule::Load(std::string_view text, const vcl::String& fileName) {
         DestroyComponents();
         throw;
     }
+    // Tables that name no database use the demo database, made on first use.
+    try {
+        if (int n = gallery::AttachDemoDatabase(this))
+            Log("demo database: " + gallery::DemoDatabasePath() + " (" + vcl::IntToStr(n) + " tables); " +
+                gallery::DemoLoginHint());
+    } catch (const vcl::Exception& e) {
+        Log("demo database not available: " + e.Message());
+    }
     FHooked = 0;
-    auto report = [this](vcl::TObject* sender, const vcl::String& event, const vcl::String& handler) {
+    for (int i = 0; i < ComponentCount(); ++i) Hook(Components(i));
+}
+
+void TGalleryModule::Clear() { DestroyComponents(); }
+
+vcl::String TGalleryModule::Text() const { return vcl::WriteComponentToText(this); }
+
+vcl::TComponent* TGalleryModule::AddComponent(const vcl::TClassInfo& cls) {
+    if (!cls.Create) throw vcl::EComponentError(cls.Name + " cannot be made as a component of the module");
+    vcl::String base = cls.Name.size() > 1 && (cls.Name[0] == 'T' || cls.Name[0] == 't') ? cls.Name.substr(1) : cls.Name;
+    vcl::String name;
+    for (int n = 1;; ++n) {
+        name = base + vcl::IntToStr(n);
+        if (!FindComponent(name)) break;
+    }
+    std::unique_ptr<vcl::TComponent> c(cls.Create(this));
+    c->SetName(name);
+    Hook(c.get());
+    return c.release();
+}
+
+void TGalleryModule::Hook(vcl::TComponent* c) {
+    FHooked += gallery::HookEvents(c, [this](vcl::TObject* sender, vcl::TComponent* component, const vcl::String& event,
+                                              const vcl::String& handler) {
         vcl::String line = "event " + event + " from " + gallery::DescribeSender(sender);
+        if (vcl::String d = gallery::EventDetails(sender, component, event); !d.empty()) line += " (" + d + ")";
         if (!handler.empty()) line += " -> " + handler;
         Log(line);
-    };
-    for (int i = 0; i < ComponentCount(); ++i) FHooked += gallery::HookEvents(Components(i), report);
+    });
 }
 
 std::vector<vcl::TComponent*> TGalleryModule::Runnable() const {
@@ -168,6 +207,7 @@ void RegisterGalleryClasses() {
     if (done) return;
     done = true;
     ZELRegisterClasses();
+    vcl::RegisterDBClasses();
     vcl::RegisterClass(TGalleryModule::ClassInfo());
     GalleryRegisterResources();
 }
@@ -189,6 +229,21 @@ std::optional<bool> ExecuteComponent(vcl::TComponent* c) {
     return std::nullopt;
 }
 
+namespace {
+// The wrapper HookEvents puts around a handler; a named type, so that an
+// event wrapped already can be told from one that is not.
+struct LoggedHandler {
+    TEventReport report;
+    vcl::TNotifyEvent inner;
+    vcl::TComponent* component;
+    vcl::String name;
+    void operator()(vcl::TObject* sender) const {
+        report(sender, component, name, inner.HandlerName());
+        if (inner) inner(sender);
+    }
+};
+}  // namespace
+
 int HookEvents(vcl::TComponent* c, const TEventReport& report) {
     const TCatalogEntry* entry = FindEntry(c->ClassName());
     auto onlyWhenAssigned = [entry](const vcl::String& name) {
@@ -203,16 +258,10 @@ int HookEvents(vcl::TComponent* c, const TEventReport& report) {
         std::any current = p.GetMethod(c);
         const auto* ev = std::any_cast<vcl::TNotifyEvent>(&current);
         if (!ev) continue;  // another signature: its own handler runs unlogged
+        if (ev->Func().target<LoggedHandler>()) continue;
         if (!ev->Assigned() && onlyWhenAssigned(p.Name)) continue;
-        vcl::TNotifyEvent inner = *ev;
-        vcl::String name = p.Name;
-        vcl::TNotifyEvent logged(
-            [report, inner, name](vcl::TObject* sender) {
-                report(sender, name, inner.HandlerName());
-                if (inner) inner(sender);
-            },
-            inner.HandlerName());
-        p.SetMethod(c, std::any(logged), inner.HandlerName());
+        vcl::TNotifyEvent logged(LoggedHandler{report, *ev, c, p.Name}, ev->HandlerName());
+        p.SetMethod(c, std::any(logged), ev->HandlerName());
         ++hooked;
     }
     return hooked;

@@ -28,6 +28,18 @@ public:
     // component it holds. A bad file raises EFormFileError and leaves the
     // module empty.
     void Load(std::string_view text, const vcl::String& fileName);
+    // Frees every component of the module.
+    void Clear();
+    // The module as a form file.
+    vcl::String Text() const;
+    // A new component of the class, named after it (ZELPasswordDlg1, ...)
+    // and hooked; raises EComponentError for a class that cannot be made.
+    vcl::TComponent* AddComponent(const vcl::TClassInfo& cls);
+    // Hooks the events of c that are not hooked yet (after an editor has
+    // bound a handler to one).
+    void Hook(vcl::TComponent* c);
+    // The names of the handlers form files and the inspector can bind.
+    const std::vector<vcl::String>& HandlerNames() const { return FHandlerNames; }
     // The components that have an Execute, in the file's order.
     std::vector<vcl::TComponent*> Runnable() const;
     // Calls the component's Execute and logs its start and its result; an
@@ -40,6 +52,7 @@ private:
     TLogSink FSink;
     bool FEcho = false;
     std::vector<vcl::String> FLines;
+    std::vector<vcl::String> FHandlerNames;
     int FHooked = 0;
 };
 
@@ -58,8 +71,10 @@ std::optional<bool> ExecuteComponent(vcl::TComponent* c);
 
 // Wraps every notify event of c so that a call first reports the event
 // (its sender, its name and the handler bound to it) and then runs the
-// handler that was bound, if any. Answers how many events it hooked.
-using TEventReport = std::function<void(vcl::TObject* sender, const vcl::String& event, const vcl::String& handler)>;
+// handler that was bound, if any. An event wrapped already is left as it
+// is. Answers how many events it hooked.
+using TEventReport = std::function<void(vcl::TObject* sender, vcl::TComponent* component, const vcl::String& event,
+                                        const vcl::String& handler)>;
 int HookEvents(vcl::TComponent* c, const TEventReport& report);
 
 }  // namespace gallery

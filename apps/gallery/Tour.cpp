@@ -13,11 +13,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Catalog.h"
-#include "PropertyField.h"
+#include "Inspector.h"
+#include "vcl/TypInfo.h"
 
 namespace gallery {
 
@@ -135,8 +137,7 @@ private:
     void typeAnswer(QWidget* window) {
         vcl::String answer;
         try {
-            TPropTarget t = ResolveProperty(FComponent, FEntry->Answer);
-            answer = t.Prop->GetStr(t.Object);
+            answer = vcl::GetStrProp(FComponent, FEntry->Answer);
         } catch (const vcl::Exception& e) {
             problem(window, "has no answer: " + e.Message());
             return;
@@ -227,12 +228,37 @@ bool RunTour(GalleryWindow& window, TGalleryModule& module, const QString& dir, 
             ok = false;
         }
     }
+    // The host as a developer sees it: the first component selected, its
+    // first sub-object expanded, a drop-down in the inspector; then two
+    // components selected, showing what they share.
+    std::vector<vcl::TComponent*> runnable = module.Runnable();
+    if (!runnable.empty()) {
+        window.select({runnable.front()});
+        Inspector& in = *window.inspector();
+        QTreeWidget* props = in.properties();
+        for (int i = 0; i < props->topLevelItemCount(); ++i)
+            if (props->topLevelItem(i)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
+                props->topLevelItem(i)->setExpanded(true);
+                break;
+            }
+        in.edit("Sound");
+    }
     QTest::qWait(100);
     QString shot = QDir(dir).filePath("gallery.png");
     if (Framed(&window).save(shot, "PNG")) report.Screenshots.push_back(shot);
     else {
         report.Problems.push_back("could not save " + shot.toStdString());
         ok = false;
+    }
+    if (runnable.size() >= 2) {
+        window.select({runnable[0], runnable[1]});
+        QTest::qWait(100);
+        QString several = QDir(dir).filePath("gallery-several.png");
+        if (Framed(&window).save(several, "PNG")) report.Screenshots.push_back(several);
+        else {
+            report.Problems.push_back("could not save " + several.toStdString());
+            ok = false;
+        }
     }
     report.LogFile = QDir(dir).filePath("events.log");
     QFile log(report.LogFile);

@@ -1,4 +1,6 @@
-// The gallery: every component of the package, runnable, with an event log.
+// The gallery: every component of the package, runnable, with an event log;
+// the package's design-time host, with its palette, the module's surface and
+// the object inspector.
 //
 //   gallery [FORMFILE.zfm]                   opens the gallery window
 //   gallery --screenshots DIR [FORMFILE]     runs every dialog once, writes a
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     }
 
     gallery::GalleryWindow window(&module);
+    if (formFile) window.setFileName(formFile);
     if (!shotDir.isEmpty()) {
         gallery::TourReport report;
         bool ok = gallery::RunTour(window, module, shotDir, report);

@@ -119,7 +119,9 @@ String Expected(const vcl::TPropInfo& p) {
 
 String FormatChar(long long c) {
     if (c > 32 && c < 127 && c != '#') return String(1, static_cast<char>(c));
-    return "#" + vcl::IntToStr(c);
+    String out = "#";
+    out += vcl::IntToStr(c);
+    return out;
 }
 
 String SetText(const vcl::TTypeInfo& t, long long bits) {
@@ -127,7 +129,10 @@ String SetText(const vcl::TTypeInfo& t, long long bits) {
     const vcl::TTypeInfo* e = t.CompType;
     for (long long v = e ? e->MinValue : 0; e && v <= e->MaxValue && v < 64; ++v)
         if (bits & (1LL << v)) names.push_back(e->EnumName(v));
-    return "[" + Join(names, ",") + "]";
+    String out = "[";
+    out += Join(names, ",");
+    out += ']';
+    return out;
 }
 
 String CurrentText(const vcl::TObject* obj, const vcl::TPropInfo& p) {
@@ -142,7 +147,12 @@ String CurrentText(const vcl::TObject* obj, const vcl::TPropInfo& p) {
     case vcl::tkChar: return FormatChar(p.GetOrd(obj));
     case vcl::tkEnumeration: return t.EnumName(p.GetOrd(obj));
     case vcl::tkSet: return SetText(t, p.GetOrd(obj));
-    case vcl::tkString: return "'" + p.GetStr(obj) + "'";
+    case vcl::tkString: {
+        String out = "'";
+        out += p.GetStr(obj);
+        out += '\'';
+        return out;
+    }
     case vcl::tkStringList: {
         std::size_t n = p.GetList(obj).size();
         return n == 1 ? String("1 line") : vcl::IntToStr(static_cast<long long>(n)) + " lines";
@@ -331,7 +341,9 @@ void SetProperty(vcl::TComponent* root, std::string_view path, std::string_view 
                 p.SetObj(obj, nullptr);
                 break;
             }
+            // A component the root owns, or one beside it (as a form file's references name them).
             vcl::TComponent* c = root->FindComponent(name);
+            if (!c && root->Owner()) c = root->Owner()->FindComponent(name);
             if (!c) Refuse(path, text, p, "no component " + name);
             p.SetObj(obj, c);
             break;

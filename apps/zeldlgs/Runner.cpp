@@ -11,15 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string.h>
 #include <unistd.h>
 
+#include <QPageSize>
+
 #include "PropertyOptions.h"
+#include "vcl/DB.h"
+#include "vcl/DBTables.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
+#include "vcl/Printers.h"
 #include "zeldlgs.h"
 
 #ifndef ZEL_VERSION
@@ -64,7 +70,28 @@ struct TKind {
     const char* Class;
     std::function<TOutcome(const TRun&)> Judge;
     std::function<void(TRun&, vcl::TObject* sender, const String& event)> Watch;
+    // The component tells the user of failed checks through the
+    // application's error box: those are its messages, not errors of the run.
+    bool ErrorsAreMessages = false;
 };
+
+// The page setup's answer: paper, orientation and margins, in the
+// component's unit (hundredths of a millimetre or thousandths of an inch).
+String PageSetupLine(const TZELPageSetupDialog& d) {
+    const bool mm = d.Measurements() == pmMillimeters;
+    const double per = mm ? 100.0 : 1000.0;
+    const char* unit = mm ? "mm" : "in";
+    const vcl::TPoint paper = d.PaperDimensions();
+    QSizeF size(paper.X / per, paper.Y / per);
+    QPageSize::PageSizeId id = QPageSize::id(size, mm ? QPageSize::Millimeter : QPageSize::Inch,
+                                             QPageSize::FuzzyOrientationMatch);
+    String name = id == QPageSize::Custom ? vcl::Format("%.2fx%.2f%s", {size.width(), size.height(), String(unit)})
+                                          : QPageSize::key(id).toStdString();
+    const bool landscape = vcl::Printer()->Orientation() == vcl::poLandscape;
+    const vcl::TRect m = d.Margins();
+    return name + (landscape ? " landscape " : " portrait ") +
+           vcl::Format("%.2f,%.2f,%.2f,%.2f%s", {m.Left / per, m.Top / per, m.Right / per, m.Bottom / per, String(unit)});
+}
 
 const std::vector<TKind>& Kinds() {
     static const std::vector<TKind> kinds = {
@@ -98,6 +125,23 @@ const std::vector<TKind>& Kinds() {
              if (auto* w = dynamic_cast<TZELTextViewForm*>(sender); w && vcl::SameText(event, "OnSaveFile"))
                  r.Result = w->FileName();
          }},
+        {"TZELDBPasswordDlg",
+         [](const TRun& r) -> TOutcome {
+             if (r.Fired("OnRightPassword")) return {"right", exOk};
+             if (r.Fired("AfterRetries")) return {"exhausted", exExhausted};
+             return {"cancelled", exCancelled};
+         },
+         [](TRun& r, vcl::TObject*, const String& event) {
+             // Who signed in: the user name typed, while the form lives.
+             if (vcl::SameText(event, "OnRightPassword") && ZELTDBPasswordDlg::LoginForm)
+                 r.Result = ZELTDBPasswordDlg::LoginForm->USER->Text();
+         },
+         true},
+        {"TZELDBImageView", [](const TRun&) -> TOutcome { return {"ok", exOk}; }, nullptr},
+        {"TZELDBMemoView", [](const TRun&) -> TOutcome { return {"ok", exOk}; }, nullptr},
+        {"TZELPageSetupDialog",
+         [](const TRun& r) -> TOutcome { return r.Executed ? TOutcome{"ok", exOk} : TOutcome{"cancelled", exCancelled}; },
+         nullptr},
     };
     return kinds;
 }
@@ -119,6 +163,8 @@ struct TCommand {
     const char* Statuses;   // what its exit statuses mean
     const char* Secret;     // a property never taken from the command line
     const char* SecretFile; // the option that names the file it comes from instead
+    // Options of the subcommand's own, each taking a value, with their help.
+    std::vector<std::pair<const char*, const char*>> Extra = {};
 };
 
 const TCommand kCommands[] = {
@@ -141,6 +187,37 @@ const TCommand kCommands[] = {
     {"text", "TZELTextFileView", "[FILE]", "shows a text file in the text viewer",
      "Shows FILE in the text viewer; prints the name of the file last saved, if any.",
      "0 File > Exit, 1 closed", nullptr, nullptr},
+    {"login", "TZELDBPasswordDlg", "", "asks for a user name and password checked in a table",
+     "Asks for a user name and a password and checks them in a table of a database: the\n"
+     "user name is looked up through the table's index on --user-field, the password\n"
+     "compared with the crypt(5) hash in --password-field. Prints the user name on success.",
+     "0 right, 1 cancelled or closed, 3 attempts used up", nullptr, nullptr,
+     {{"database", "the database, as DatabaseName takes it (a file, sqlite:PATH, a PostgreSQL URI or keywords;\n"
+                   "                               a password in it only from @FILE, ~/.pgpass or PGPASSFILE)"},
+      {"table", "the user table"},
+      {"user-field", "the user-name field (DataUserName)"},
+      {"password-field", "the password field (DataPassword)"}}},
+    {"image", "TZELDBImageView", "", "shows a picture field of a record",
+     "Shows the picture in --field of the record of --table whose key is --key.", "0 closed", nullptr, nullptr,
+     {{"database", "the database, as DatabaseName takes it"},
+      {"table", "the table"},
+      {"field", "the picture field (DataField)"},
+      {"key", "the record's key (without it, the first record)"},
+      {"key-field", "the fields of the index the key is looked up in (default: the table's first index)"}}},
+    {"memo", "TZELDBMemoView", "", "shows and edits a text field of a record",
+     "Shows the text in --field of the record of --table whose key is --key; the record is\n"
+     "posted when the window closes (--Readonly to look only).",
+     "0 closed", nullptr, nullptr,
+     {{"database", "the database, as DatabaseName takes it"},
+      {"table", "the table"},
+      {"field", "the text field (DataField)"},
+      {"key", "the record's key (without it, the first record)"},
+      {"key-field", "the fields of the index the key is looked up in (default: the table's first index)"}}},
+    {"page-setup", "TZELPageSetupDialog", "", "asks for paper, orientation and margins",
+     "Asks for the paper, its orientation and the margins; prints them as one line,\n"
+     "PAPER ORIENTATION LEFT,TOP,RIGHT,BOTTOM in the unit of --Measurements (A4 portrait\n"
+     "25.00,25.00,25.00,25.00mm).",
+     "0 OK, 1 cancelled", nullptr, nullptr},
     {"run", nullptr, "FILE.zfm [COMPONENT]", "runs a component of a form file",
      "Runs COMPONENT of a form file (without COMPONENT, the first one that runs); options\n"
      "set its properties after the file's. The outcome is that of the component's subcommand.",
@@ -179,6 +256,11 @@ struct TArgs {
     };
     std::vector<Prop> Props;
     std::vector<String> Operands;
+    std::map<String, String> Extra;  // the subcommand's own options, by name
+    const String* ExtraValue(const char* name) const {
+        auto it = Extra.find(name);
+        return it == Extra.end() ? nullptr : &it->second;
+    }
 };
 
 bool OwnOption(std::string_view name, std::string_view own) { return vcl::SameText(name, own); }
@@ -230,6 +312,10 @@ TArgs Parse(int argc, char** argv) {
         else if (OwnOption(name, "list-options")) a.ListOptions = true;
         else if (OwnOption(name, "timeout")) a.Timeout = ParseTimeout(valueOf("timeout"));
         else if (a.Command->SecretFile && OwnOption(name, a.Command->SecretFile)) a.SecretFile = valueOf(a.Command->SecretFile);
+        else if (auto extra = std::find_if(a.Command->Extra.begin(), a.Command->Extra.end(),
+                                           [&](const auto& e) { return OwnOption(name, e.first); });
+                 extra != a.Command->Extra.end())
+            a.Extra[extra->first] = valueOf(extra->first);
         else if (a.Command->Secret && vcl::SameText(name, a.Command->Secret))
             throw EUsageError("--" + name + ": a secret is never taken from the command line, where other users see it "
                               "in the process list; give --" + a.Command->SecretFile + "=PATH or standard input");
@@ -303,6 +389,7 @@ void PrintCommandHelp(const TCommand& cmd, const vcl::TComponent* c) {
     if (cmd.SecretFile)
         std::printf("  --%-26s %s\n", (String(cmd.SecretFile) + "=PATH").c_str(),
                     "the secret to compare with: the first line of PATH (- for standard input)");
+    for (const auto& [name, help] : cmd.Extra) std::printf("  --%-26s %s\n", (String(name) + "=VALUE").c_str(), help);
     if (!c) return;
     std::printf("\nProperties of %s (--NAME=VALUE; @FILE reads a value from a file, @- from standard input):\n",
                 c->ClassName().c_str());
@@ -322,6 +409,7 @@ void PrintOptionNames(const TCommand& cmd, const vcl::TComponent* c) {
     std::printf("--help\n--timeout=\n");
     if (&cmd != FindCommand("askpass")) std::printf("--json\n");
     if (cmd.SecretFile) std::printf("--%s=\n", cmd.SecretFile);
+    for (const auto& e : cmd.Extra) std::printf("--%s=\n", e.first);
     if (!c) return;
     for (const TOptionRow& r : OptionRows(c))
         if (!cmd.Secret || !vcl::SameText(r.Path, cmd.Secret)) std::printf("--%s=\n", r.Path.c_str());
@@ -381,8 +469,12 @@ private:
 // and in the window, as the application would; the run then ends with 4.
 struct TErrors {
     String First;
-    void Install() {
-        vcl::Application->OnException = [this](vcl::TObject*, const vcl::Exception& e) {
+    void Install(bool messagesOnly) {
+        vcl::Application->OnException = [this, messagesOnly](vcl::TObject*, const vcl::Exception& e) {
+            if (messagesOnly) {
+                vcl::Application->ShowException(e);
+                return;
+            }
             String msg = e.Message();
             std::fprintf(stderr, "zeldlgs: %s\n", msg.c_str());
             if (First.empty()) First = msg.empty() ? String(e.ClassName()) : msg;
@@ -478,6 +570,81 @@ void ApplySecret(const TArgs& a, vcl::TComponent* c, TInputs& in) {
     }
     p->SetStr(c, secret);
     Wipe(secret);
+}
+
+// A password inside a database's name on the command line would be seen by
+// every user in the process list: a PostgreSQL URI's user:password@ or
+// ?password=, or the keyword password=.
+bool HoldsPassword(const String& db) {
+    String lower = vcl::LowerCase(db);
+    std::size_t scheme = lower.find("://");
+    if (lower.rfind("postgres", 0) == 0 && scheme != String::npos) {
+        std::size_t start = scheme + 3, at = lower.find('@', start), end = lower.find_first_of("/?", start);
+        if (at != String::npos && (end == String::npos || at < end) && lower.substr(start, at - start).find(':') != String::npos)
+            return true;
+        std::size_t q = lower.find('?', start);
+        return q != String::npos && (lower.find("password=", q) != String::npos);
+    }
+    for (std::size_t p = lower.find("password"); p != String::npos; p = lower.find("password", p + 1)) {
+        std::size_t e = lower.find_first_not_of(" \t", p + 8);
+        if ((p == 0 || lower[p - 1] == ' ' || lower[p - 1] == '\t') && e != String::npos && lower[e] == '=') return true;
+    }
+    return false;
+}
+
+// The table and data source of the database subcommands, in the root; the
+// component is bound to them and, for the viewers, the record is sought.
+void SetupDatabase(const TArgs& a, vcl::TComponent* root, vcl::TComponent* c, TInputs& in) {
+    const TCommand& cmd = *a.Command;
+    auto need = [&](const char* name) -> const String& {
+        const String* v = a.ExtraValue(name);
+        if (!v || v->empty())
+            throw EUsageError(String(cmd.Name) + ": no --" + name + "; see zeldlgs " + cmd.Name + " --help");
+        return *v;
+    };
+    const String& database = need("database");
+    if (database[0] != '@' && HoldsPassword(database))
+        throw EUsageError("--database: a password is never taken from the command line, where other users see it in "
+                          "the process list; keep it in ~/.pgpass (or PGPASSFILE), or give --database=@FILE");
+    auto* table = new vcl::TTable(root);
+    table->SetName("Table1");
+    auto* source = new vcl::TDataSource(root);
+    source->SetName("DataSource1");
+    source->SetDataSet(table);
+    SetProperty(table, "DatabaseName", database, in);
+    if (table->DatabaseName().empty()) throw EUsageError("--database: the database's name is empty");
+    SetProperty(table, "TableName", need("table"), in);
+    SetProperty(c, "DataSource", "DataSource1", in);
+    if (String(cmd.Name) == "login") {
+        SetProperty(c, "DataUserName", need("user-field"), in);
+        SetProperty(c, "DataPassword", need("password-field"), in);
+        table->SetIndexFieldNames(static_cast<TZELDBPasswordDlg*>(c)->DataUserName());
+        table->Open();  // a database or table that is not there fails before any window
+        return;
+    }
+    if (const String* keyField = a.ExtraValue("key-field")) table->SetIndexFieldNames(*keyField);
+    table->Open();
+    const String& field = need("field");
+    if (!table->FindField(field))
+        throw EUsageError(String(cmd.Name) + ": table " + table->TableName() + " has no field " + field);
+    SetProperty(c, "DataField", field, in);
+    const String* key = a.ExtraValue("key");
+    if (!key) return;
+    std::vector<String> fields = table->IndexFields();
+    if (fields.empty()) throw EUsageError(String(cmd.Name) + ": table " + table->TableName() + " has no index to look a key up in");
+    vcl::TField* f = table->FieldByName(fields.front());
+    vcl::TVarRec value = *key;
+    if (f && (f->DataType() == vcl::ftInteger || f->DataType() == vcl::ftLargeint)) {
+        char* end = nullptr;
+        errno = 0;
+        long long n = std::strtoll(key->c_str(), &end, 10);
+        if (key->empty() || *end || errno)
+            throw EUsageError("--key=" + *key + ": the key field " + fields.front() + " holds integers");
+        value = n;
+    }
+    if (!table->FindKey(std::vector<vcl::TVarRec>{value}))
+        throw EUsageError(String(cmd.Name) + ": table " + table->TableName() + " has no record whose " + fields.front() +
+                          " is " + *key);
 }
 
 void ApplyProps(const TArgs& a, vcl::TComponent* root, TInputs& in) {
@@ -661,6 +828,7 @@ int RunCommand(const TArgs& a, char* argv0) {
         ApplyOperands(a, c, in);
         ApplyProps(a, c, in);
         ApplySecret(a, c, in);
+        if (!cmd.Extra.empty()) SetupDatabase(a, root.get(), c, in);
         if (&cmd == FindCommand("tip") && a.Operands.empty() && static_cast<TZELTipTricks*>(c)->Tips()->Count() == 0) {
             if (isatty(0)) throw EUsageError("tip: no tips: give a FILE, --Tips=@FILE or pipe them on standard input");
             static_cast<TZELTipTricks*>(c)->Tips()->SetText(in.Stdin("tip's tips"));
@@ -674,7 +842,7 @@ int RunCommand(const TArgs& a, char* argv0) {
         run.Result = tips->SetupCheckbox()->Checked() ? "checked" : "unchecked";
     HookEvents(c, run, kind);
     TErrors errors;
-    errors.Install();
+    errors.Install(kind && kind->ErrorsAreMessages);
     TTimeout timeout(a.Timeout);
     try {
         run.Executed = ExecuteComponent(c);
@@ -691,9 +859,9 @@ int RunCommand(const TArgs& a, char* argv0) {
 
     TOutcome outcome = kind ? kind->Judge(run)
                             : (run.Executed ? TOutcome{"ok", exOk} : TOutcome{"cancelled", exCancelled});
-    if (&cmd == FindCommand("folder") || (kind && vcl::SameText(kind->Class, "TZELFolderBrowser"))) {
-        if (run.Executed) run.Result = static_cast<TZELFolderBrowser*>(c)->BrowseReturnPath();
-    }
+    if (auto* folder = dynamic_cast<TZELFolderBrowser*>(c); folder && run.Executed)
+        run.Result = folder->BrowseReturnPath();
+    if (auto* page = dynamic_cast<TZELPageSetupDialog*>(c); page && run.Executed) run.Result = PageSetupLine(*page);
     if (!errors.First.empty()) outcome = {"error", exError};
     if (timeout.Expired()) outcome = {"timeout", exTimeout};
     if (a.Json) {

@@ -44,7 +44,31 @@ TPropertyEditor::TPropertyEditor(TDesigner* ADesigner, const TSelection& ASelect
 TPropertyEditor::~TPropertyEditor() = default;
 
 void TPropertyEditor::Activate() {}
-bool TPropertyEditor::AllEqual() { return PropCount() == 1; }
+bool TPropertyEditor::AllEqual() {
+    // By the property's kind: every object holds what the first one does.
+    for (int i = 1; i < PropCount(); ++i) {
+        const TPropInfo& p = PropAt(i);
+        const TPropInfo& p0 = PropAt(0);
+        TPersistent* o = GetComponent(i);
+        TPersistent* o0 = GetComponent(0);
+        switch (p.Kind()) {
+        case vcl::tkInteger: case vcl::tkChar: case vcl::tkEnumeration: case vcl::tkSet:
+            if (p.GetOrd(o) != p0.GetOrd(o0)) return false;
+            break;
+        case vcl::tkString:
+            if (p.GetStr(o) != p0.GetStr(o0)) return false;
+            break;
+        case vcl::tkClass:
+            if (p.GetObj(o) != p0.GetObj(o0)) return false;
+            break;
+        case vcl::tkMethod:
+            if (p.GetHandlerName(o) != p0.GetHandlerName(o0)) return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
 bool TPropertyEditor::AutoFill() { return GetAttributes().Contains(paValueList); }
 void TPropertyEditor::Edit() {}
 TPropertyAttributes TPropertyEditor::GetAttributes() { return {paMultiSelect, paRevertable}; }
@@ -173,7 +197,16 @@ bool SameValue(const TPropInfo& p, const TObject* o, const TPropInfo& q, const T
     case vcl::tkStringList: return p.GetList(o) == q.GetList(fresh);
     case vcl::tkClass: {
         TObject* v = p.GetObj(o);
-        if (!p.IsSubObject) return v == nullptr;
+        if (!p.IsSubObject) {
+            // A reference: none, or an unnamed object the class made itself,
+            // as in the fresh one.
+            TObject* fv = q.GetObj(fresh);
+            auto unnamed = [](TObject* x) {
+                auto* c = dynamic_cast<vcl::TComponent*>(x);
+                return c && c->Name().empty();
+            };
+            return v == fv || (!v && !fv) || (unnamed(v) && unnamed(fv));
+        }
         auto* l = dynamic_cast<vcl::TStrings*>(v);
         if (l) {
             auto* fl = dynamic_cast<vcl::TStrings*>(q.GetObj(fresh));
@@ -402,6 +435,15 @@ void TClassProperty::GetProperties(const TGetPropProc& Proc) {
     GetObjectProperties(subs, fresh, Designer(), Proc);
 }
 
+bool TClassProperty::AllEqual() {
+    TObject* first = GetObjValue();
+    for (int i = 1; i < PropCount(); ++i) {
+        TObject* o = GetObjValueAt(i);
+        if (!o != !first || (o && &o->ClassType() != &first->ClassType())) return false;
+    }
+    return true;
+}
+
 String TClassProperty::GetValue() {
     TObject* o = GetObjValue();
     return "(" + (o ? o->ClassName() : GetPropType()->Name) + ")";
@@ -423,8 +465,11 @@ TPropertyAttributes TComponentProperty::GetAttributes() {
 }
 
 String TComponentProperty::GetValue() {
-    auto* c = dynamic_cast<vcl::TComponent*>(GetObjValue());
-    if (!c) return {};
+    TObject* o = GetObjValue();
+    auto* c = dynamic_cast<vcl::TComponent*>(o);
+    if (!o) return {};
+    // An object of no name is not one the module can name.
+    if (!c || c->Name().empty()) return "(" + o->ClassName() + ")";
     vcl::TComponent* root = DesignRoot(*this);
     if (c == root || c->Owner() == root || !c->Owner()) return c->Name();
     return c->Owner()->Name() + "." + c->Name();

@@ -206,6 +206,8 @@ public:
 class TClassProperty : public TPropertyEditor {
 public:
     using TPropertyEditor::TPropertyEditor;
+    // Each object owns its own: equal when they are of one class.
+    bool AllEqual() override;
     TPropertyAttributes GetAttributes() override;
     void GetProperties(const TGetPropProc& Proc) override;
     String GetValue() override;

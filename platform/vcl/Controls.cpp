@@ -389,13 +389,31 @@ void TControl::FontChanged() {
     QWidget* w = Widget();
     if (!w) return;
     if (FParentFont && FParent) {
-        // The widget inherits its parent's font and text colour from Qt.
+        // The widget inherits its parent's font and text colour from Qt,
+        // unless its own background asks for another text colour.
         if (w->testAttribute(Qt::WA_SetFont)) w->setFont(QFont());
-        return;
+    } else {
+        QFont f = qt::ToQFont(*FFont);
+        if (w->testAttribute(Qt::WA_SetFont) || !(w->font() == f)) w->setFont(f);
     }
-    QFont f = qt::ToQFont(*FFont);
-    if (w->testAttribute(Qt::WA_SetFont) || !(w->font() == f)) w->setFont(f);
-    QColor c = qt::ToQColor(FFont->Color());
+    UpdateTextColor();
+}
+
+TColor TControl::BackgroundColor() const {
+    // The colour of the nearest control that paints its own background:
+    // a transparent label shows its parent's.
+    for (const TControl* c = this; c; c = c->FParent) {
+        QWidget* w = c->Widget();
+        if (w && (w->isWindow() || w->autoFillBackground() || w->backgroundRole() != QPalette::Window) && c->FColor != clNone)
+            return c->FColor;
+    }
+    return clBtnFace;
+}
+
+void TControl::UpdateTextColor() {
+    QWidget* w = Widget();
+    if (!w) return;
+    QColor c = qt::LegibleTextColor(FFont->Color(), BackgroundColor());
     const QPalette& cur = w->palette();
     if (cur.color(QPalette::WindowText) == c && cur.color(QPalette::Text) == c && cur.color(QPalette::ButtonText) == c)
         return;
@@ -438,6 +456,7 @@ void TControl::ColorChanged() {
     if (role == QPalette::Window) pal.setColor(QPalette::Button, c);
     w->setPalette(pal);
     if (role == QPalette::Window) w->setAutoFillBackground(FColor != clNone);
+    UpdateTextColor();
 }
 
 void TControl::SetHint(const String& v) {
@@ -677,8 +696,11 @@ void TWinControl::FontChanged() {
 
 void TWinControl::ColorChanged() {
     TControl::ColorChanged();
-    for (TControl* c : FControls)
+    // Controls that show this background keep their text legible on it.
+    for (TControl* c : FControls) {
         if (c->ParentColor()) c->ParentColorChanged();
+        else c->UpdateTextColor();
+    }
 }
 
 void TWinControl::AlignControls() {

@@ -156,6 +156,10 @@ protected:
     bool IsShowHintStored() const { return !FParentShowHint; }
     void ParentFontChanged();
     void ParentColorChanged();
+    // The background the control's text is drawn on, and the text colour
+    // that stays legible on it (see qt::LegibleTextColor).
+    TColor BackgroundColor() const;
+    void UpdateTextColor();
 
 private:
     friend class TWinControl;

@@ -344,6 +344,7 @@ bool InputQuery(const String& ACaption, const String& APrompt, String& Value, ch
     edit->setAccessibleName(ToQ(APrompt));
     prompt->setBuddy(edit);
     qt::SetMaskCharacter(edit, PasswordChar);
+    if (PasswordChar) qt::WatchSecret(edit);
     edit->selectAll();
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName("OK");
@@ -365,8 +366,16 @@ bool InputQuery(const String& ACaption, const String& APrompt, String& Value, ch
     box.setMinimumWidth(300);
     edit->setFocus(Qt::OtherFocusReason);
 
+    // A masked answer leaves nothing of itself in the box's edit.
+    struct Wipe {
+        QLineEdit* edit;
+        bool masked;
+        ~Wipe() {
+            if (masked) qt::WipeSecret(edit);
+        }
+    } wipe{edit, PasswordChar != '\0'};
     if (box.exec() != QDialog::Accepted) return false;
-    Value = FromQ(edit->text());
+    Value = PasswordChar ? qt::SecretText(edit) : FromQ(edit->text());
     return true;
 }
 

@@ -21,17 +21,21 @@ namespace vcl {
 struct FormReadRollback {
     static void FreeCreated(TComponent* root, const std::vector<TComponent*>& created) noexcept {
         if (created.empty()) return;
-        std::unordered_set<const TComponent*> doomed(created.begin(), created.end());
+        // Marked first: the mark tells them apart in the sweep, and their own
+        // handlers stay quiet from now on.
         for (TComponent* c : created) c->SetComponentState(csDestroying, true);
         auto& list = root->FComponents;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [&](TComponent* c) {
-                                      if (!doomed.count(c)) return false;
-                                      root->Unindex(c);
+                                      if (!c->ComponentState().Contains(csDestroying)) return false;
                                       c->FOwner = nullptr;
                                       return true;
                                   }),
                    list.end());
+        // The name index again from what stays, mostly far fewer.
+        root->FNameIndex.Clear();
+        for (TComponent* c : list)
+            if (!c->FName.empty()) root->FNameIndex.Insert(c);
         for (auto it = created.rbegin(); it != created.rend(); ++it) {
             TComponent* c = *it;
             try {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "vcl/Menus.h"
+#include "vcl/qt/ApplicationIcon_p.h"
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Forms_p.h"
 #include "vcl/qt/Graphics_p.h"
@@ -175,6 +176,25 @@ struct FormAccess {
         f->UpdateBoundsFromWidget(f->Left(), f->Top(), w->width() + frame.width(),
                                   w->height() + frame.height() + win->menuHeight());
     }
+    // The window manager framed the window (or changed its frame): the
+    // outer size stays what the form says, the inside gives way.
+    // A client size from the description keeps the frame around it; a
+    // centred window is centred again with its final outer size.
+    static void checkFrame(TCustomForm* f, qt::FormWindow* w) {
+        QMargins m = qt::FrameMarginsOf(w);
+        if (m == w->knownFrame) return;
+        w->knownFrame = m;
+        if (!w->isVisible() || f->WindowState() != wsNormal || f->FSettingClient) return;
+        int width = f->FDesignedClientWidth >= 0 ? f->FDesignedClientWidth + m.left() + m.right() : f->Width();
+        int height = f->FDesignedClientHeight >= 0
+                         ? f->FDesignedClientHeight + m.top() + m.bottom() + w->menuHeight()
+                         : f->Height();
+        bool resized = width != f->Width() || height != f->Height();
+        f->FSettingClient = true;
+        f->SetBounds(f->Left(), f->Top(), width, height);
+        if (resized && f->FPosition >= poScreenCenter) f->ApplyPosition();
+        f->FSettingClient = false;
+    }
     static void stateChanged(TCustomForm* f, QWidget* w) {
         Qt::WindowStates s = w->windowState();
         f->FWindowState = (s & Qt::WindowMinimized) ? wsMinimized : (s & Qt::WindowMaximized) ? wsMaximized : wsNormal;
@@ -233,11 +253,46 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
     layoutChildren();
     FormAccess::resized(FForm, this);
     FForm->AlignControls();
+    FormAccess::checkFrame(FForm, this);
 }
 
 void FormWindow::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
     FormAccess::moved(FForm, this);
+    FormAccess::checkFrame(FForm, this);
+}
+
+namespace {
+
+QMargins OwnFrame(const QWidget* w) {
+    QRect outer = w->frameGeometry(), inner = w->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+bool FixedSize(const QWidget* w) { return w->minimumSize() == w->maximumSize(); }
+
+}  // namespace
+
+QMargins FrameMarginsOf(const QWidget* w) {
+    if (!w || !w->isWindow()) return {};
+    // The window system's own answer first: the widget learns of a new
+    // frame only with the next move or resize.
+    QMargins own = w->windowHandle() ? w->windowHandle()->frameMargins() : OwnFrame(w);
+    if (own.isNull()) own = OwnFrame(w);
+    if (!own.isNull() || w->testAttribute(Qt::WA_Mapped) || w->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return own;
+    // Not framed yet: the frame of another window of ours, of the same kind
+    // if there is one (the window manager frames alike windows alike).
+    QMargins any;
+    for (QWidget* o : QApplication::topLevelWidgets()) {
+        if (o == w || !o->isVisible() || !o->testAttribute(Qt::WA_Mapped)) continue;
+        QMargins m = OwnFrame(o);
+        if (m.isNull()) continue;
+        if (o->windowType() == w->windowType() && FixedSize(o) == FixedSize(w)) return m;
+        if (any.isNull()) any = m;
+    }
+    return any;
 }
 
 void FormWindow::showEvent(QShowEvent* e) {
@@ -357,13 +412,13 @@ String TCustomForm::GetText() const { return qt::FromQ(Widget()->windowTitle());
 void TCustomForm::DoSetText(const String& v) { Widget()->setWindowTitle(qt::ToQ(v)); }
 
 int TCustomForm::FrameWidth() const {
-    QWidget* w = Widget();
-    return w->isVisible() ? w->frameGeometry().width() - w->geometry().width() : 0;
+    QMargins m = qt::FrameMarginsOf(Widget());
+    return m.left() + m.right();
 }
 
 int TCustomForm::FrameHeight() const {
-    QWidget* w = Widget();
-    return w->isVisible() ? w->frameGeometry().height() - w->geometry().height() : 0;
+    QMargins m = qt::FrameMarginsOf(Widget());
+    return m.top() + m.bottom();
 }
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -761,18 +816,10 @@ void TApplication::Initialize() {
 }
 
 namespace {
-// The application's own icon until the program sets one: a small drawn emblem.
+// The application's own icon until the program sets one, decoded from its
+// PNG (see ApplicationIcon_p.h).
 QImage defaultIcon() {
-    QImage img(32, 32, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2a, 0x5d, 0xb0));
-    p.setPen(QPen(QColor(0x1b, 0x3c, 0x73), 1.5));
-    p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 6, 6);
-    p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(9, 10), QPointF(23, 10), QPointF(9, 22), QPointF(23, 22)}));
-    return img;
+    return QImage::fromData(qt::kApplicationIconPng, static_cast<int>(sizeof qt::kApplicationIconPng), "PNG");
 }
 }  // namespace
 

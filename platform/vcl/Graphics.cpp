@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <cmath>
 #include <iterator>
 
 #include "vcl/qt/Graphics_p.h"
@@ -759,6 +760,35 @@ QColor ToQColor(TColor c) {
     if (c == clDefault) c = clWindow;
     TColor rgb = ColorToRGB(c);
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    // WCAG 2: relative luminance of the linearised sRGB channels.
+    auto luminance = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        QColor rgb = c.toRgb();
+        return 0.2126 * lin(rgb.redF()) + 0.7152 * lin(rgb.greenF()) + 0.0722 * lin(rgb.blueF());
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor LegibleTextColor(TColor Text, TColor Background) {
+    auto isSystem = [](TColor c) { return c < 0 || c == clDefault; };
+    QColor text = ToQColor(Text);
+    QColor back = ToQColor(Background == clNone ? clBtnFace : Background);
+    if ((!isSystem(Text) && !isSystem(Background)) || ContrastRatio(text, back) >= kLegibleContrast) return text;
+    // A design that mixes a fixed colour with a system colour was made for
+    // the classic scheme: its value of the text colour, if that reads.
+    if (Text < 0) {
+        int index = Text & 0xFF;
+        if (index < kSystemColorCount) {
+            TColor classic = kClassicScheme[index];
+            QColor c(classic & 0xFF, (classic >> 8) & 0xFF, (classic >> 16) & 0xFF);
+            if (ContrastRatio(c, back) >= kLegibleContrast) return c;
+        }
+    }
+    return ContrastRatio(Qt::black, back) >= ContrastRatio(Qt::white, back) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 TColor FromQColor(const QColor& c) {

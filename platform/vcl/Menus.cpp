@@ -197,8 +197,10 @@ void TMenuItem::SetName(const String& NewName) {
 void TMenuItem::SetCaption(const String& v) {
     FCaption = v;
     QAction* a = FImpl->action.get();
+    // A line is drawn as a separator and has no text of its own (a
+    // separator's text would show at its side).
     a->setSeparator(IsLine());
-    a->setText(qt::ToQ(v));
+    a->setText(IsLine() ? QString() : qt::ToQ(v));
     if (FImpl->menu) FImpl->menu->setTitle(qt::ToQ(v));
 }
 
@@ -283,6 +285,9 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
         if (!FImpl->menu) {
             FImpl->menu = std::make_unique<QMenu>();
             FImpl->menu->setTitle(qt::ToQ(FCaption));
+            // Every line the menu holds shows, also next to another line or
+            // at either end: the items decide what is visible.
+            FImpl->menu->setSeparatorsCollapsible(false);
         }
         QMenu* m = FImpl->menu.get();
         QAction* before = Index + 1 < Count() ? FItems[static_cast<std::size_t>(Index) + 1]->Action() : nullptr;

@@ -20,8 +20,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,12 +31,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Dialogs_p.h"
 #include "vcl/qt/Graphics_p.h"
 #include "vcl/qt/Printers_p.h"
+#include "vcl/qt/PrintersSupport_p.h"
 #include "win/WinBase.h"
 
 namespace vcl {
@@ -211,12 +211,9 @@ struct TPrinter::Impl {
             std::pair<QPageLayout, int> page{DefaultPdfLayout(), kPdfResolution};
             if (!IsPdf()) {
                 qt::EnsureApplication();
-                QPrinterInfo info = QPrinterInfo::printerInfo(ToQ(name));
-                if (!info.isNull()) {
-                    QPrinter q(info, QPrinter::HighResolution);
-                    q.setFullPage(false);
-                    page = {q.pageLayout(), q.resolution()};
-                }
+                QPageLayout layout;
+                int resolution = 0;
+                if (qt::PrintSupport().PrinterPage(ToQ(name), layout, resolution)) page = {layout, resolution};
             }
             it = pages.emplace(name, page).first;
         }
@@ -260,7 +257,7 @@ void TPrinter::Refresh() {
     String current = FImpl->names.Count() > 0 ? FImpl->Name() : String();
     bool wasPdf = FImpl->names.Count() > 0 && FImpl->IsPdf();
     FImpl->names.Clear();
-    for (const QString& n : QPrinterInfo::availablePrinterNames()) FImpl->names.Add(FromQ(n));
+    for (const QString& n : qt::PrintSupport().PrinterNames()) FImpl->names.Add(FromQ(n));
     FImpl->names.Add(PdfPrinterName);
     FImpl->pages.clear();
     if (wasPdf) {
@@ -282,7 +279,7 @@ void TPrinter::SetPrinterIndex(int v) {
     if (v < -1 || v >= FImpl->names.Count()) throw EPrinter("Printer index out of range");
     if (v == -1) {
         v = FImpl->PdfIndex();
-        QString def = QPrinterInfo::defaultPrinterName();
+        QString def = qt::PrintSupport().DefaultPrinterName();
         for (int i = 0; i < FImpl->PdfIndex(); ++i)
             if (!def.isEmpty() && ToQ(FImpl->names[i]) == def) v = i;
     }
@@ -505,6 +502,49 @@ TPrinter* Printer() {
 }
 
 namespace qt {
+
+namespace {
+QStringList NoPrinterNames() { return {}; }
+QString NoDefaultPrinter() { return {}; }
+bool NoPrinter(const QString&) { return false; }
+bool NoPrinterPage(const QString&, QPageLayout&, int&) { return false; }
+QList<QPageSize> NoPapers(const QString&) { return {}; }
+bool NoPaperLayout(const QString&, const QPageSize&, QPageLayout&) { return false; }
+QString NoMakeAndModel(const QString&) { return {}; }
+const PrintSupportApi kNoPrintSupport{NoPrinterNames, NoDefaultPrinter, NoPrinter,     NoPrinterPage,
+                                      NoPapers,       NoPaperLayout,    NoMakeAndModel};
+
+const PrintSupportApi* LoadPrintSupport() {
+    // Beside this library first (the build tree, an installed prefix), then
+    // wherever the dynamic linker looks.
+    std::vector<std::string> candidates;
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&LoadPrintSupport), &self) && self.dli_fname) {
+        std::string dir = self.dli_fname;
+        dir = dir.substr(0, dir.find_last_of('/') + 1);
+        candidates.push_back(dir + "libvclprint.so");
+    }
+    candidates.emplace_back("libvclprint.so");
+    std::string why;
+    for (const std::string& c : candidates) {
+        if (void* lib = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            using Entry = const PrintSupportApi* (*)();
+            if (auto entry = reinterpret_cast<Entry>(dlsym(lib, "zel_print_support_api"))) return entry();
+            why = "no entry point in " + c;
+        } else if (why.empty()) {
+            const char* e = dlerror();
+            why = e ? e : c;
+        }
+    }
+    qWarning("zeldlgs: printing: cannot load libvclprint (%s); only the PDF printer is there", why.c_str());
+    return &kNoPrintSupport;
+}
+}  // namespace
+
+const PrintSupportApi& PrintSupport() {
+    static const PrintSupportApi* api = LoadPrintSupport();
+    return *api;
+}
 
 QPageLayout PageLayout(const TPrinter& p) { return p.GetImpl()->Layout(); }
 
@@ -839,7 +879,7 @@ private:
         }
         bool pdf = c.printer == FPrinter.Printers()->Count() - 1;
         String name = FromQ(FPrinterList->currentText());
-        if (!pdf && FDialog.Options().Contains(poWarning) && QPrinterInfo::printerInfo(ToQ(name)).isNull()) {
+        if (!pdf && FDialog.Options().Contains(poWarning) && !qt::PrintSupport().PrinterExists(ToQ(name))) {
             Warn("The printer \"" + name + "\" is not available.");
             return;
         }

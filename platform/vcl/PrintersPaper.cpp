@@ -2,8 +2,6 @@
 // a printer, and how a paper travels in a DEVMODE (its system code, or its
 // size in tenths of a millimetre).
 #include <QLocale>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Printers_p.h"
+#include "vcl/qt/PrintersSupport_p.h"
 
 namespace vcl::qt {
 
@@ -58,10 +57,12 @@ constexpr QPageSize::PageSizeId kStandardPapers[] = {
     QPageSize::Ledger,
 };
 
-QPrinterInfo QueueInfo(const String& printer) {
-    if (printer == PdfPrinterName) return QPrinterInfo();
+// The queue's name for Qt Print Support, or empty for the PDF printer. The
+// questions about queues go to the print support library (loaded on first use).
+QString QueueName(const String& printer) {
+    if (printer == PdfPrinterName) return {};
     EnsureApplication();
-    return QPrinterInfo::printerInfo(ToQ(printer));
+    return ToQ(printer);
 }
 
 short TenthsOfMm(qreal mm) { return static_cast<short>(std::clamp<long>(std::lround(mm * 10), 0, 32767)); }
@@ -70,35 +71,34 @@ short TenthsOfMm(qreal mm) { return static_cast<short>(std::clamp<long>(std::lro
 
 String DefaultPrinterName() {
     EnsureApplication();
-    QString def = QPrinterInfo::defaultPrinterName();
-    if (!def.isEmpty() && QPrinterInfo::availablePrinterNames().contains(def)) return FromQ(def);
+    QString def = PrintSupport().DefaultPrinterName();
+    if (!def.isEmpty() && PrintSupport().PrinterNames().contains(def)) return FromQ(def);
     return PdfPrinterName;
 }
 
 QPageLayout PrinterDefaultLayout(const String& printer) {
-    QPrinterInfo info = QueueInfo(printer);
-    if (!info.isNull()) {
-        QPrinter q(info, QPrinter::HighResolution);
-        q.setFullPage(false);
-        return q.pageLayout();
-    }
+    QString queue = QueueName(printer);
+    QPageLayout layout;
+    int resolution = 0;
+    if (!queue.isEmpty() && PrintSupport().PrinterPage(queue, layout, resolution)) return layout;
     QPageSize size(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
                                                                                        : QPageSize::A4);
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
 }
 
 int PrinterResolution(const String& printer) {
-    QPrinterInfo info = QueueInfo(printer);
-    if (info.isNull()) return 1200;
-    QPrinter q(info, QPrinter::HighResolution);
-    return q.resolution();
+    QString queue = QueueName(printer);
+    QPageLayout layout;
+    int resolution = 0;
+    if (queue.isEmpty() || !PrintSupport().PrinterPage(queue, layout, resolution)) return 1200;
+    return resolution;
 }
 
 std::vector<QPageSize> PrinterPapers(const String& printer) {
     std::vector<QPageSize> papers;
-    QPrinterInfo info = QueueInfo(printer);
-    if (!info.isNull())
-        for (const QPageSize& s : info.supportedPageSizes())
+    QString queue = QueueName(printer);
+    if (!queue.isEmpty())
+        for (const QPageSize& s : PrintSupport().PrinterPapers(queue))
             if (s.isValid()) papers.push_back(s);
     if (papers.empty())
         for (QPageSize::PageSizeId id : kStandardPapers) papers.emplace_back(id);
@@ -106,11 +106,9 @@ std::vector<QPageSize> PrinterPapers(const String& printer) {
 }
 
 QMarginsF PrinterMinimumMargins(const String& printer, const QPageSize& paper) {
-    QPrinterInfo info = QueueInfo(printer);
-    if (info.isNull()) return {};
-    QPrinter q(info, QPrinter::HighResolution);
-    q.setPageSize(paper);
-    QPageLayout l = q.pageLayout();
+    QString queue = QueueName(printer);
+    QPageLayout l;
+    if (queue.isEmpty() || !PrintSupport().PaperLayout(queue, paper, l)) return {};
     QMarginsF m = l.minimumMargins();
     if (l.units() == QPageLayout::Millimeter) return m;
     // Convert through points, which every unit has a factor to.
@@ -120,8 +118,8 @@ QMarginsF PrinterMinimumMargins(const String& printer, const QPageSize& paper) {
 }
 
 bool IsHpPclPrinter(const String& printer) {
-    QPrinterInfo info = QueueInfo(printer);
-    return !info.isNull() && info.makeAndModel().contains(QStringLiteral("PCL"), Qt::CaseInsensitive);
+    QString queue = QueueName(printer);
+    return !queue.isEmpty() && PrintSupport().MakeAndModel(queue).contains(QStringLiteral("PCL"), Qt::CaseInsensitive);
 }
 
 String PrinterDriverName(const String& printer) { return printer == PdfPrinterName ? "PDF" : "CUPS"; }

@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QValidator>
 
+#include <cstring>
 #include <map>
 
 #include "vcl/qt/StdCtrls_p.h"
@@ -143,14 +144,27 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner, qt::NewWidget
 TCustomEdit::~TCustomEdit() {
     Destroying();
     QObject::disconnect(EditOf(this), &QLineEdit::textChanged, nullptr, nullptr);
+    if (FPasswordChar) qt::WipeSecret(EditOf(this));
 }
 
-String TCustomEdit::GetText() const { return qt::FromQ(EditOf(this)->text()); }
+String TCustomEdit::GetText() const {
+    return FPasswordChar ? qt::SecretText(EditOf(this)) : qt::FromQ(EditOf(this)->text());
+}
 
 void TCustomEdit::DoSetText(const String& v) {
     QLineEdit* le = EditOf(this);
     QString q = ApplyCase(qt::ToQ(v), FCharCase);
-    if (q != le->text()) le->setText(q);
+    if (q == le->text()) return;
+    if (FPasswordChar) {
+        // What was typed goes before anything replaces it.
+        const bool had = !le->text().isEmpty();
+        qt::WipeSecret(le);
+        if (!q.isEmpty()) le->setText(q);
+        else if (had && !Quiet(this)) CallGuarded(this, [this] { Change(); });
+        qt::WipeQString(q);
+        return;
+    }
+    le->setText(q);
 }
 
 void TCustomEdit::Change() {
@@ -161,6 +175,7 @@ void TCustomEdit::SetPasswordChar(char v) {
     if (v == FPasswordChar) return;
     FPasswordChar = v;
     qt::SetMaskCharacter(EditOf(this), v);
+    if (v) qt::WatchSecret(EditOf(this));
 }
 
 void TCustomEdit::SetReadOnly(bool v) {
@@ -230,6 +245,72 @@ private:
 };
 
 }  // namespace
+
+namespace {
+// The undo history of a line edit records one command per character typed
+// or removed; the property counts at least that many since the last wipe.
+constexpr const char* kEditsProperty = "zelSecretEdits";
+constexpr const char* kWatchedProperty = "zelSecretWatched";
+// Room for typing: a password longer than this regrows the buffer.
+constexpr qsizetype kSecretRoom = 256;
+
+// Fills the edit with n harmless characters and removes them again, all
+// in place: the undo commands the secret left are overwritten by these,
+// and the text buffer keeps room for n characters.
+void FillAndEmpty(QLineEdit* edit, qsizetype n) {
+    const int maxLength = edit->maxLength();
+    edit->setMaxLength(32767);
+    edit->insert(QString(std::min<qsizetype>(n, 32767), QChar(u' ')));
+    edit->selectAll();
+    edit->del();
+    edit->setMaxLength(maxLength);
+    edit->setModified(false);
+}
+}  // namespace
+
+void WipeQString(QString& s) {
+    auto& d = s.data_ptr();
+    if (d.data() && !d.needsDetach()) {
+        char16_t* block = d.data() - d.freeSpaceAtBegin();
+        explicit_bzero(block, static_cast<std::size_t>(d.constAllocatedCapacity()) * sizeof(char16_t));
+    }
+    s = QString();
+}
+
+void WatchSecret(QLineEdit* edit) {
+    if (edit->property(kWatchedProperty).toBool()) return;
+    edit->setProperty(kWatchedProperty, true);
+    edit->setProperty(kEditsProperty, static_cast<qlonglong>(edit->text().size()));
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, last = edit->text().size()](const QString& t) mutable {
+        // A change removes at most the old text and inserts at most the new.
+        qlonglong n = edit->property(kEditsProperty).toLongLong() + last + t.size() + 2;
+        edit->setProperty(kEditsProperty, std::min<qlonglong>(n, 32767));
+        last = t.size();
+    });
+    if (edit->text().isEmpty()) {
+        const bool blocked = edit->blockSignals(true);
+        FillAndEmpty(edit, kSecretRoom);
+        edit->blockSignals(blocked);
+    }
+}
+
+void WipeSecret(QLineEdit* edit) {
+    const bool blocked = edit->blockSignals(true);
+    const qsizetype edits = edit->property(kEditsProperty).toLongLong();
+    QString text = edit->text();  // the widget's own buffer, shared
+    edit->setText(QString());     // the widget lets go of it; its history is emptied, keeping its room
+    WipeQString(text);
+    FillAndEmpty(edit, std::max(edits + 2, kSecretRoom));
+    edit->setProperty(kEditsProperty, 0);
+    edit->blockSignals(blocked);
+}
+
+String SecretText(const QLineEdit* edit) {
+    QByteArray b = edit->text().toUtf8();
+    String r(b.constData(), static_cast<std::size_t>(b.size()));
+    if (!b.isEmpty()) explicit_bzero(b.data(), static_cast<std::size_t>(b.size()));
+    return r;
+}
 
 void SetMaskCharacter(QLineEdit* edit, char mask) {
     if (mask == '\0') {

@@ -138,6 +138,14 @@ bool IsValidIdent(std::string_view s) {
     return true;
 }
 
+void WipeString(String& s) noexcept {
+    // The whole room, not just the text: a shorter value may have replaced
+    // a longer one in place.
+    s.resize(s.capacity());
+    explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
 String IntToStr(long long value) { return std::to_string(value); }
 
 long long StrToInt(std::string_view s) {
@@ -353,28 +361,26 @@ String ReadRegularFile(const String& fileName, std::uint64_t MaxBytes) {
         ::close(fd);
         fail("there is not enough memory to hold it");
     }
-    // A file that grows while it is read is read up to the limit.
+    // The size it had is read in place; whatever it has grown by since (or
+    // a file that tells no size) is taken on up to the limit.
     std::size_t have = 0;
     for (;;) {
-        if (have == data.size()) {
-            if (data.size() >= MaxBytes) {
-                char probe;
-                ssize_t more = ::read(fd, &probe, 1);
-                if (more > 0) {
-                    ::close(fd);
-                    fail("it grew too large while it was read");
-                }
-                break;
-            }
-            data.resize(std::min<std::uint64_t>(MaxBytes, std::max<std::size_t>(data.size() * 2, 65536)));
-        }
-        ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+        char more[65536];
+        const bool full = have == data.size();
+        ssize_t n = full ? ::read(fd, more, sizeof more) : ::read(fd, data.data() + have, data.size() - have);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
             throw EInOutError("Cannot read file \"" + fileName + "\": " + std::strerror(err));
+        }
+        if (full) {
+            if (data.size() + static_cast<std::size_t>(n) > MaxBytes) {
+                ::close(fd);
+                fail("it grew too large while it was read");
+            }
+            data.append(more, static_cast<std::size_t>(n));
         }
         have += static_cast<std::size_t>(n);
     }

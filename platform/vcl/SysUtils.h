@@ -64,6 +64,11 @@ using TVarRec = std::variant<String, long long, double>;
 // A directive that does not fit its argument raises EConvertError.
 String Format(std::string_view format, std::initializer_list<TVarRec> args);
 void FmtStr(String& Result, std::string_view format, std::initializer_list<TVarRec> args);
+// Zeroes every byte a string holds (its spare room included) where the
+// compiler cannot drop the stores, and empties it: for secrets such as a
+// typed password once they have been checked.
+void WipeString(String& s) noexcept;
+
 String IntToStr(long long value);
 long long StrToInt(std::string_view s);  // raises EConvertError
 

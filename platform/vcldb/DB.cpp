@@ -614,8 +614,12 @@ void TDataSet::Post() {
     Fire(BeforePost);
     bool inserting = FState == dsInsert;
     bool changed = std::find(FChanged.begin(), FChanged.end(), true) != FChanged.end();
-    // An unchanged record writes nothing; an inserted one is written anyway.
-    if (changed || inserting) {
+    // An unchanged record writes nothing: neither an edited record nobody
+    // changed nor a new one in which no field was set (Edit on an empty
+    // table starts one, and a blank record the user never filled is not
+    // theirs to keep).
+    if (inserting && !changed) FRecord = FSavedRecord;
+    if (changed) {
         // On failure the engine raises with the database unchanged, and the
         // record stays in edit state with the user's values.
         std::vector<TDBValue> record = FRecord;
@@ -673,10 +677,13 @@ TField* TDataSet::FieldByName(std::string_view FieldName) const {
 }
 
 void TDataSet::GetFieldNames(TStrings& List) const {
-    List.BeginUpdate();
-    List.Clear();
-    for (int i = 0; i < FieldCount(); ++i) List.Add(FFields->Fields(i)->FieldName());
-    List.EndUpdate();
+    std::vector<String> names;
+    if (Active()) {
+        for (int i = 0; i < FieldCount(); ++i) names.push_back(FFields->Fields(i)->FieldName());
+    } else {
+        names = InternalFieldNames();
+    }
+    List.SetFromVector(names);
 }
 
 // ---- data sources ----
@@ -873,10 +880,15 @@ bool TFieldDataLink::CanModify() const { return !ReadOnly() && FField && FField-
 void TFieldDataLink::Reset() { RecordChanged(nullptr); }
 
 void TFieldDataLink::ActiveChanged() {
-    // The fields of a closed dataset are gone: forget ours before anything
-    // else can look at it.
-    if (!Active()) FField = nullptr;
-    UpdateField();
+    if (Active()) {
+        UpdateField();
+    } else if (FField) {
+        // The fields of a closed dataset are gone: forget ours before the
+        // control looks again, and let it show that there is nothing.
+        FField = nullptr;
+        FModified = false;
+        if (OnDataChange) OnDataChange(this);
+    }
     if (OnActiveChange) OnActiveChange(this);
 }
 

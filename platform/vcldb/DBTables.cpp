@@ -22,8 +22,11 @@ namespace dbengine {
 using Row = std::vector<TDBValue>;
 
 // Rows per page: enough that moving record by record rarely asks the
-// database, few enough that a page of large records stays small.
+// database. A page of large records (pictures, long texts) holds fewer: the
+// count adapts to the size of the rows last fetched, so a page stays near
+// kPageBytes whatever the records hold.
 constexpr int kPageRows = 64;
+constexpr std::size_t kPageBytes = 4 * 1024 * 1024;
 
 // Resets a statement however the caller leaves, so no read stays open
 // (an SQLite read left open holds a lock on the file).
@@ -45,6 +48,7 @@ struct TableCursor {
     String fwd, bwd;                // ORDER BY clauses
     std::vector<Row> page;
     std::size_t pos = 0;
+    int pageRows = kPageRows;
 
     std::unique_ptr<Statement> first, last, byKey, count;
     std::map<std::uint64_t, std::pair<std::unique_ptr<Statement>, std::vector<int>>> after, before;
@@ -70,6 +74,11 @@ struct TableCursor {
             }
         }
         select += " FROM " + table.quoted;
+        // Rows that may be large start with a page of one, sized from there.
+        bool large = std::any_of(table.columns.begin(), table.columns.end(), [](const Column& c) {
+            return c.type == ftMemo || c.type == ftBlob || c.type == ftGraphic;
+        });
+        pageRows = large ? 1 : kPageRows;
     }
 
     int PosOf(const IndexPart& p) const {
@@ -117,6 +126,22 @@ struct TableCursor {
     }
 
     String Limit(int n) const { return " LIMIT " + std::to_string(n); }
+    // The page size is a parameter, the n-th of the statement.
+    String PageLimit(int n) const { return " LIMIT " + conn->Param(n); }
+
+    // Fetches a page and sizes the next one after the rows it got.
+    std::vector<Row> FetchPage(Statement& st, int limitParam) {
+        st.Bind(limitParam, TDBValue::Int(pageRows));
+        auto rows = Fetch(st);
+        if (!rows.empty()) {
+            std::size_t bytes = 0;
+            for (const Row& r : rows)
+                for (const TDBValue& v : r) bytes += 16 + v.s.size();
+            std::size_t perRow = bytes / rows.size() + 1;
+            pageRows = static_cast<int>(std::clamp<std::size_t>(kPageBytes / perRow, 1, kPageRows));
+        }
+        return rows;
+    }
 
     std::vector<Row> Fetch(Statement& st) {
         ResetGuard g{st};
@@ -144,14 +169,14 @@ struct TableCursor {
         if (it == cache.end()) {
             std::vector<int> params;
             String where = BeyondPredicate(row, forward, params);
-            String sql = select + " WHERE " + where + (forward ? fwd : bwd) + Limit(kPageRows);
+            String sql = select + " WHERE " + where + (forward ? fwd : bwd) + PageLimit(static_cast<int>(params.size()));
             it = cache.emplace(mask, std::make_pair(conn->Prepare(sql), params)).first;
         }
         Statement& st = *it->second.first;
         const auto& params = it->second.second;
         for (std::size_t i = 0; i < params.size(); ++i)
             st.Bind(static_cast<int>(i), row[static_cast<std::size_t>(orderPos[static_cast<std::size_t>(params[i])])]);
-        auto rows = Fetch(st);
+        auto rows = FetchPage(st, static_cast<int>(params.size()));
         if (!forward) std::reverse(rows.begin(), rows.end());
         return rows;
     }
@@ -207,8 +232,8 @@ struct TableCursor {
     }
 
     bool LoadFirst() {
-        if (!first) first = conn->Prepare(select + fwd + Limit(kPageRows));
-        auto rows = Fetch(*first);
+        if (!first) first = conn->Prepare(select + fwd + PageLimit(0));
+        auto rows = FetchPage(*first, 0);
         if (rows.empty()) return false;
         page = std::move(rows);
         pos = 0;
@@ -216,8 +241,8 @@ struct TableCursor {
     }
 
     bool LoadLast() {
-        if (!last) last = conn->Prepare(select + bwd + Limit(kPageRows));
-        auto rows = Fetch(*last);
+        if (!last) last = conn->Prepare(select + bwd + PageLimit(0));
+        auto rows = FetchPage(*last, 0);
         if (rows.empty()) return false;
         std::reverse(rows.begin(), rows.end());
         page = std::move(rows);
@@ -523,6 +548,15 @@ void TTable::InternalOpen() {
 
 void TTable::InternalClose() { FCursor.reset(); }
 
+std::vector<String> TTable::InternalFieldNames() const {
+    if (FDatabaseName.empty()) DatabaseError("No DatabaseName given");
+    if (FTableName.empty()) DatabaseError("No TableName given");
+    auto conn = dbengine::Connect(FDatabaseName, g_busyTimeout);
+    std::vector<String> names;
+    for (const auto& c : conn->Describe(FTableName).columns) names.push_back(c.name);
+    return names;
+}
+
 namespace {
 std::vector<TDBValue> FieldsOf(const dbengine::Row& row, int n) {
     return std::vector<TDBValue>(row.begin(), row.begin() + n);
@@ -628,11 +662,13 @@ bool TTable::FindKey(const std::vector<TVarRec>& KeyValues) {
         values.push_back(KeyValue(KeyValues[i], col, *this));
     }
     Fire(BeforeScroll);
-    if (!c.Find(values)) return false;
-    SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
-    Resync();
+    bool found = c.Find(values);
+    if (found) {
+        SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
+        Resync();
+    }
     Fire(AfterScroll);
-    return true;
+    return found;
 }
 
 void TTable::InternalPost(bool Inserting, const std::vector<TDBValue>& Record, const std::vector<bool>& Changed) {
@@ -646,17 +682,14 @@ void TTable::InternalPost(bool Inserting, const std::vector<TDBValue>& Record, c
         String sql;
         int n = 0;
         if (Inserting) {
-            if (cols.empty()) {
-                sql = "INSERT INTO " + c.table.quoted + " DEFAULT VALUES";
-            } else {
-                String names, params;
-                for (std::size_t i = 0; i < cols.size(); ++i) {
-                    if (i) { names += ", "; params += ", "; }
-                    names += conn.Quote(c.table.columns[static_cast<std::size_t>(cols[i])].name);
-                    params += conn.Param(n++);
-                }
-                sql = "INSERT INTO " + c.table.quoted + " (" + names + ") VALUES (" + params + ")";
+            // The dataset posts only records with a field set.
+            String names, params;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                if (i) { names += ", "; params += ", "; }
+                names += conn.Quote(c.table.columns[static_cast<std::size_t>(cols[i])].name);
+                params += conn.Param(n++);
             }
+            sql = "INSERT INTO " + c.table.quoted + " (" + names + ") VALUES (" + params + ")";
         } else {
             String set;
             for (std::size_t i = 0; i < cols.size(); ++i) {

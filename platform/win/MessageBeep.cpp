@@ -1,7 +1,8 @@
 // MessageBeep: the desktop's event sounds through libcanberra, the X bell
 // when no sound can be played. The sounds are queued to one worker thread,
 // so the caller never waits for a sound server (or its absence); every
-// failure is ignored.
+// failure is ignored. libcanberra (with its sound codecs) is loaded when the
+// first sound plays, not at start: most programs never beep.
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #ifdef ZEL_HAVE_CANBERRA
 #include <canberra.h>
+#include <dlfcn.h>
 #endif
 #ifdef ZEL_HAVE_X11
 #include <X11/Xlib.h>
@@ -47,6 +49,32 @@ const char* EventId(UINT uType) {
     default: return "bell";
     }
 }
+
+#ifdef ZEL_HAVE_CANBERRA
+// The part of libcanberra we use, found in the library once it is loaded;
+// all null when it cannot be loaded (then the bell rings instead).
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+
+    // Called by the worker only. The library stays loaded until exit: a
+    // context may still be inside it.
+    bool Load() {
+        if (create) return true;
+        void* lib = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        create = reinterpret_cast<decltype(create)>(dlsym(lib, "ca_context_create"));
+        changeProps = reinterpret_cast<decltype(changeProps)>(dlsym(lib, "ca_context_change_props"));
+        play = reinterpret_cast<decltype(play)>(dlsym(lib, "ca_context_play"));
+        destroy = reinterpret_cast<decltype(destroy)>(dlsym(lib, "ca_context_destroy"));
+        if (create && changeProps && play && destroy) return true;
+        create = nullptr;
+        return false;
+    }
+};
+#endif
 
 class SoundQueue {
 public:
@@ -107,8 +135,8 @@ private:
 #ifdef ZEL_HAVE_CANBERRA
         if (!FContextTried) {
             FContextTried = true;
-            if (ca_context_create(&FContext) != CA_SUCCESS) FContext = nullptr;
-            else ca_context_change_props(FContext, CA_PROP_APPLICATION_NAME, program_invocation_short_name, nullptr);
+            if (!FCanberra.Load() || FCanberra.create(&FContext) != CA_SUCCESS) FContext = nullptr;
+            else FCanberra.changeProps(FContext, CA_PROP_APPLICATION_NAME, program_invocation_short_name, nullptr);
         }
         if (!FContext) return false;
         // A sound that could not be played (no device, not in the theme) is
@@ -117,7 +145,7 @@ private:
         auto now = std::chrono::steady_clock::now();
         auto failed = FFailedAt.find(id);
         if (failed != FFailedAt.end() && now - failed->second < std::chrono::minutes(1)) return false;
-        if (ca_context_play(FContext, 0, CA_PROP_EVENT_ID, id, nullptr) == CA_SUCCESS) return true;
+        if (FCanberra.play(FContext, 0, CA_PROP_EVENT_ID, id, nullptr) == CA_SUCCESS) return true;
         FFailedAt[id] = now;
         return false;
 #else
@@ -143,7 +171,7 @@ private:
 
     void Close() {
 #ifdef ZEL_HAVE_CANBERRA
-        if (FContext) ca_context_destroy(FContext);
+        if (FContext) FCanberra.destroy(FContext);
         FContext = nullptr;
 #endif
 #ifdef ZEL_HAVE_X11
@@ -160,6 +188,7 @@ private:
     bool FStop = false;
     bool FDone = false;
 #ifdef ZEL_HAVE_CANBERRA
+    Canberra FCanberra;
     ca_context* FContext = nullptr;
     bool FContextTried = false;
     std::map<std::string, std::chrono::steady_clock::time_point> FFailedAt;

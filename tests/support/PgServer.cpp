@@ -217,7 +217,7 @@ bool PgServer::Start(std::string& error) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         FPort = FreePort();
         std::string opts = "-c listen_addresses=127.0.0.1 -p " + std::to_string(FPort) + " -c unix_socket_directories=" +
-                           FDir + " -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=50";
+                           FDir + " -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=50 -c shared_buffers=16MB";
         if (Run(cmd({FBin + "/pg_ctl", "start", "-D", FData, "-l", log, "-w", "-t", "30", "-o", opts}), FDir + "/pg_ctl.log") == 0) {
             FRunning = true;
             return true;

@@ -21,7 +21,18 @@
 
 namespace zeltest {
 
+namespace {
+// The data folder of the programs under test: a private one, so that
+// nothing a test runs writes into the user's own.
+std::string g_dataHome;
+}  // namespace
+
 void PrepareSession() {
+    char data[] = "/tmp/zeltest-data-XXXXXX";
+    if (mkdtemp(data)) {
+        g_dataHome = data;
+        setenv("XDG_DATA_HOME", data, 1);
+    }
     // Without a display the tests run offscreen; a test run under xvfb-run
     // keeps the X11 platform.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -55,7 +66,11 @@ void StartSession(int& argc, char** argv) {
 #endif
 }
 
-void EndSession() {}
+void EndSession() {
+    if (g_dataHome.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_dataHome, ec);
+}
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zeltest-XXXXXX").string();

@@ -64,7 +64,11 @@ void TPasswordForm::PASSKeyPress(vcl::TObject*, char& Key) {
     if (Key == 13 && BitBtn1->OnClick && BitBtn1->Enabled()) BitBtn1->OnClick(this);
 }
 
-void TPasswordForm::PASSChange(vcl::TObject*) { BitBtn1->SetEnabled(!PASS->Text().empty()); }
+void TPasswordForm::PASSChange(vcl::TObject*) {
+    vcl::String typed = PASS->Text();
+    BitBtn1->SetEnabled(!typed.empty());
+    vcl::WipeString(typed);
+}
 
 // ---- TZELPasswordDlg ----
 
@@ -170,8 +174,12 @@ void TZELPasswordDlg::DoBitBtn1Click(vcl::TObject*) {
     TPasswordForm* f = PassForm;
     if (!f) return;
     if (FOnOk) FOnOk(this);
-    // Exact, case-sensitive: nothing converts the typed text.
-    if (f->PASS->Text() == FPassword) {
+    // Exact, case-sensitive: nothing converts the typed text. The copy
+    // taken for the check is wiped at once.
+    vcl::String typed = f->PASS->Text();
+    const bool right = typed == FPassword;
+    vcl::WipeString(typed);
+    if (right) {
         f->Hide();
         // The form is hidden by now: it must close even when the handler
         // raises, or the modal loop would go on with no window to end it.
@@ -184,6 +192,16 @@ void TZELPasswordDlg::DoBitBtn1Click(vcl::TObject*) {
         f->Close();
         return;
     }
+    // The wrong text stays, selected, with the focus back in the edit (also
+    // after a click on OK), so the next typing replaces it.
+    struct Retry {
+        TPasswordForm* f;
+        ~Retry() {
+            if (f->ModalResult() != vcl::mrNone || !f->PASS->CanFocus()) return;
+            f->PASS->SelectAll();
+            f->PASS->SetFocus();
+        }
+    } retry{f};
     if (FOnWrongPassword) FOnWrongPassword(this);
     if (f->Attempt() >= FNoOfRetries) {
         f->Close();

@@ -22,7 +22,12 @@ bool TZELQueryAccess::Execute() {
     // Whether OK was pressed does not matter: a cancelled box leaves the
     // answer empty, and the empty answer is judged like any other.
     vcl::InputQuery(FCaption, FQuery, answer, ZELTQueryAccess::AccessCodeMaskChar);
-    if (vcl::UpperCase(answer) == vcl::UpperCase(FAccessCode)) {
+    // The typed code and its upper-cased copy are wiped once compared.
+    vcl::String upper = vcl::UpperCase(answer);
+    const bool right = upper == vcl::UpperCase(FAccessCode);
+    vcl::WipeString(upper);
+    vcl::WipeString(answer);
+    if (right) {
         if (FOnRightCode) FOnRightCode(this);
         return true;
     }

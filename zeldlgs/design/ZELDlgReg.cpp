@@ -1,12 +1,17 @@
 #include "ZELDlgReg.h"
 
 #include "ZELDialogs.h"
+#include "ZELTDBImageView.h"
+#include "ZELTDBMemoView.h"
+#include "ZELTDBPasswordDlg.h"
 #include "ZELTFolderBrowser.h"
+#include "ZELTPSDialog.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTQueryAccess.h"
 #include "ZELTShellAbout.h"
 #include "ZELTTextFileView.h"
 #include "ZELTTipTrickDlg.h"
+#include "vcl/DB.h"
 #include "vcl/TypInfo.h"
 
 using designintf::TPropertyAttributes;
@@ -18,12 +23,17 @@ void Register() {
     designintf::RegisterComponents("ZEL Dialogs", {
                                                       &TZELPasswordDlg::ClassInfo(),
                                                       &TZELFolderBrowser::ClassInfo(),
+                                                      &TZELPageSetupDialog::ClassInfo(),
                                                       &TZELQueryAccess::ClassInfo(),
                                                       &TZELShellAbout::ClassInfo(),
                                                       &TZELTipTricks::ClassInfo(),
                                                       &TZELTextFileView::ClassInfo(),
                                                   });
-    designintf::RegisterComponents("ZEL Data-Aware", {});
+    designintf::RegisterComponents("ZEL Data-Aware", {
+                                                         &TZELDBImageView::ClassInfo(),
+                                                         &TZELDBMemoView::ClassInfo(),
+                                                         &TZELDBPasswordDlg::ClassInfo(),
+                                                     });
 
     designintf::RegisterPropertyEditor(vcl::TypeInfoFor<TZELExecDlgStr>(), &TZELDialogComponent::ClassInfo(),
                                        "DesignExecute", designintf::EditorClass<TZELExecDialogProperty>());
@@ -55,13 +65,20 @@ void TZELDBStringProperty::GetValueList(vcl::TStrings&) {}
 // ---- TZELDataFieldProperty ----
 
 void TZELDataFieldProperty::GetValueList(vcl::TStrings& List) {
+    // The first selected component only; the others are not looked at.
     vcl::TPersistent* component = GetComponent(0);
     const vcl::TPropInfo* prop = vcl::GetPropInfo(component, GetDataSourcePropName());
     if (!prop || prop->Kind() != vcl::tkClass || !prop->GetObj) return;
     vcl::TObject* held = prop->GetObj(component);
     if (!held) return;
-    // Listing the dataset's fields joins with the database part's data source.
-    (void)List;
+    auto* source = dynamic_cast<vcl::TDataSource*>(held);
+    if (!source) throw vcl::EInvalidCast("Invalid class typecast: a " + held->ClassName() + " is not a TDataSource");
+    vcl::TDataSet* dataSet = source->DataSet();
+    if (!dataSet) return;
+    // Added after what List holds, in the dataset's field order.
+    vcl::TStringList names;
+    dataSet->GetFieldNames(names);
+    List.AddStrings(names);
 }
 
 vcl::String TZELDataFieldProperty::GetDataSourcePropName() { return "DataSource"; }

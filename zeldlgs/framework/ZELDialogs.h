@@ -103,12 +103,9 @@ private:
 class TZELButtonDetails : public vcl::TPersistent {
     VCL_CLASS(TZELButtonDetails)
 public:
+    // Any object: a TBitBtn or TSpeedButton (also one found by name, as a
+    // TComponent*) takes every value at once; anything else only stores them.
     explicit TZELButtonDetails(vcl::TObject* AButton);
-    // Taken as a TObject* (cast it): a description is not a component, and
-    // the class registry must not take it for one that it can create.
-    template <class B>
-        requires std::is_same_v<B, vcl::TComponent>
-    TZELButtonDetails(B*) = delete;
     ~TZELButtonDetails() override;
 
     vcl::TBitmap* Glyph() const { return FGlyph.get(); }

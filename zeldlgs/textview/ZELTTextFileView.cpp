@@ -30,8 +30,11 @@ TZELTextViewForm::TZELTextViewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
         {"Font1Click", &TZELTextViewForm::Font1Click},   {"WordWrap1Click", &TZELTextViewForm::WordWrap1Click},
         {"Exit1Click", &TZELTextViewForm::Exit1Click},   {"Background1Click", &TZELTextViewForm::Background1Click},
     };
-    for (auto [name, method] : handlers)
-        RegisterHandler<void(vcl::TObject*)>(name, [this, method](vcl::TObject* s) { (this->*method)(s); });
+    // By element, not by structured binding: clang 14 (the fuzz build) cannot capture those.
+    for (const auto& h : handlers) {
+        Handler method = h.second;
+        RegisterHandler<void(vcl::TObject*)>(h.first, [this, method](vcl::TObject* s) { (this->*method)(s); });
+    }
     vcl::InitInheritedComponent(this, "TZELTextViewForm");
     RichEdit1 = vcl::BindField<vcl::TRichEdit>(this, "RichEdit1");
     MainMenu1 = vcl::BindField<vcl::TMainMenu>(this, "MainMenu1");
@@ -66,7 +69,7 @@ TZELTextViewForm::TZELTextViewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     // The status line below the editor, which takes the rest.
     FStatusLine = new vcl::TStatusBar(this);
     FStatusLine->SetParent(this);
-    for (int width : {150, 130, 0}) FStatusLine->Panels()->Add()->SetWidth(width);
+    for (int width : {105, 85, 0}) FStatusLine->Panels()->Add()->SetWidth(width);
     RichEdit1->OnSelectionChange = [this](vcl::TObject*) { UpdateStatusLine(); };
     UpdateStatusLine();
 }

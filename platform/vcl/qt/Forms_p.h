@@ -1,5 +1,6 @@
 #pragma once
 // Qt access to forms for the platform's own .cpp files. Not installed.
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +25,8 @@ public:
     TCustomForm* form() const { return FForm; }
     void layoutChildren();
     bool closingFromForm = false;
+    // The frame the form last sized itself for.
+    QMargins knownFrame;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -40,6 +43,12 @@ private:
 
 // Set by the menus unit: the menu bar widget of a main menu, made on first use.
 extern QWidget* (*MenuBarOf)(TMainMenu* menu);
+
+// The frame the window manager puts around a top-level window: its own
+// once it is framed; before that (the window manager frames a window only
+// after it is mapped) the frame of a framed window of ours of the same
+// kind, as the best guess; none without a window manager.
+QMargins FrameMarginsOf(const QWidget* w);
 
 // The window of ours that a window about to open belongs to: the active
 // window of ours, else the innermost modal one; nullptr when none is open.

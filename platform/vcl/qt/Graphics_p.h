@@ -24,6 +24,18 @@ QColor ToQColor(TColor c);
 // The RGB value of an opaque colour; a fully transparent one is clNone.
 TColor FromQColor(const QColor& c);
 
+// The contrast ratio of two colours as WCAG 2 defines it (1 to 21).
+double ContrastRatio(const QColor& a, const QColor& b);
+// Text that is read needs at least this much contrast with its background.
+constexpr double kLegibleContrast = 4.5;
+// The colour text of colour Text is drawn with on Background. Two fixed
+// colours stay as designed, and so does any pair that contrasts enough.
+// Where a system colour meets too little contrast (a fixed white panel
+// with the window-text colour of a dark desktop), the text takes the
+// classic scheme's value of its system colour if that contrasts, else
+// black or white, whichever contrasts more.
+QColor LegibleTextColor(TColor Text, TColor Background);
+
 // ---- fonts ----
 
 // The font as Qt draws it: the designed name resolved to an installed

@@ -44,6 +44,19 @@ private:
 // style shared by every edit with the same character.
 void SetMaskCharacter(QLineEdit* edit, char mask);
 
+// A masked edit's text is a secret: what the widget holds of it is wiped
+// when the edit is cleared or destroyed. WatchSecret makes room in the
+// widget's buffer for what the user types (so it is not regrown, leaving
+// freed copies of the part typed so far) and counts the edits the undo
+// history records; WipeSecret zeroes the text buffer, overwrites that
+// history and leaves the edit empty, without signals.
+void WatchSecret(QLineEdit* edit);
+void WipeSecret(QLineEdit* edit);
+// Zeroes a string's whole block when the string is its only holder, and empties it.
+void WipeQString(QString& s);
+// The text of an edit as UTF-8, with no copy of it left behind on the way.
+String SecretText(const QLineEdit* edit);
+
 // Caption text for Qt widgets that read '&' as the access-key mark.
 // Removes the marks ("&&" stays one '&'): for text drawn without a shortcut.
 QString StripAccel(const QString& s);

@@ -83,12 +83,15 @@ public:
 
 // An SQL identifier in double quotes, inner quotes doubled (both engines' rule).
 inline String QuoteIdentifier(const String& id) {
-    String r = "\"";
+    String r;
+    r.reserve(id.size() + 2);
+    r.push_back('"');
     for (char c : id) {
-        if (c == '"') r += '"';
-        r += c;
+        if (c == '"') r.push_back('"');
+        r.push_back(c);
     }
-    return r + "\"";
+    r.push_back('"');
+    return r;
 }
 
 // DatabaseName chooses the engine (see DBTables.h).

@@ -266,7 +266,8 @@ public:
     TField* FindField(std::string_view FieldName) const;
     // Raises EDatabaseError naming the field and the dataset when missing.
     TField* FieldByName(std::string_view FieldName) const;
-    // The field names in field order (the list is cleared first).
+    // The field names in field order (the list is cleared first); a closed
+    // dataset asks its engine for them without opening.
     void GetFieldNames(TStrings& List) const;
 
     // Controls stop following the dataset until EnableControls (counted).
@@ -308,6 +309,8 @@ protected:
     // the one before); false when none is left.
     virtual bool InternalDelete() = 0;
     virtual bool InternalCanModify() const { return true; }
+    // The field names of the closed dataset (none unless the engine knows them).
+    virtual std::vector<String> InternalFieldNames() const { return {}; }
 
     // For the engine: declares a field while opening.
     TField* AddField(const String& Name, TFieldType Type, int Size, bool Required, bool ReadOnly);

@@ -76,6 +76,7 @@ protected:
                       const std::vector<bool>& Changed) override;
     bool InternalDelete() override;
     bool InternalCanModify() const override { return !FReadOnly; }
+    std::vector<String> InternalFieldNames() const override;
 
 private:
     void CheckInactive(const char* what) const;

@@ -1,8 +1,11 @@
 #include "win/qt/Handles_p.h"
 
+#include "vcl/qt/Forms_p.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -35,6 +38,8 @@ Entry* find(HWND h) {
 }
 
 }  // namespace
+
+std::size_t HandleCount() { return table().byHandle.size(); }
 
 HWND HandleOf(QWidget* w) {
     if (!w) return nullptr;
@@ -78,7 +83,9 @@ BOOL IsWindow(HWND hWnd) { return WidgetOf(hWnd) ? TRUE : FALSE; }
 BOOL GetWindowRect(HWND hWnd, RECT* r) {
     QWidget* w = WidgetOf(hWnd);
     if (!w || !r) return FALSE;
-    QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    // A window's outer frame, also while the window manager has yet to frame it.
+    QRect g = w->isWindow() ? w->geometry().marginsAdded(vcl::qt::FrameMarginsOf(w))
+                            : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     *r = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     return TRUE;
 }
@@ -95,10 +102,25 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
     if (!w) return FALSE;
     if (!(uFlags & SWP_NOSIZE)) {
         // cx and cy are the outer size: take the frame off for the inside.
-        QSize frame = w->isWindow() ? w->frameGeometry().size() - w->geometry().size() : QSize(0, 0);
-        w->resize(std::max(0, cx - frame.width()), std::max(0, cy - frame.height()));
+        QMargins m = w->isWindow() ? vcl::qt::FrameMarginsOf(w) : QMargins();
+        w->resize(std::max(0, cx - m.left() - m.right()), std::max(0, cy - m.top() - m.bottom()));
     }
-    if (!(uFlags & SWP_NOMOVE)) w->move(X, Y);
+    if (!(uFlags & SWP_NOMOVE)) {
+        // X and Y place the outer frame. When the window manager framed the
+        // window since its last move, the widget does not know that frame
+        // yet: the window is moved by its inside, with the frame the window
+        // system reports.
+        QRect outer = w->frameGeometry(), inner = w->geometry();
+        QMargins known(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+        QMargins m = w->isWindow() ? vcl::qt::FrameMarginsOf(w) : known;
+        if (w->isWindow() && w->windowHandle() && w->isVisible() && m != known) {
+            w->windowHandle()->setPosition(X + m.left(), Y + m.top());
+            w->setAttribute(Qt::WA_Moved);  // placed: Qt's own placement leaves it
+        } else {
+            w->move(X, Y);
+        }
+    }
     if (!(uFlags & SWP_NOZORDER)) w->raise();
     if (uFlags & SWP_SHOWWINDOW) w->show();
     if (uFlags & SWP_HIDEWINDOW) w->hide();

@@ -15,5 +15,7 @@ HWND FindHandle(const QWidget* w);
 QWidget* WidgetOf(HWND h);
 // The message handler SendMessageA calls for this window.
 void SetWindowProc(HWND h, WNDPROC proc);
+// How many handles are registered (a soak test checks none is left behind).
+std::size_t HandleCount();
 
 }  // namespace win::qt

@@ -4,6 +4,7 @@
 // scripted user, for what the user does in the windows.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "Runner.h"
+#include "TestDatabase.h"
 #include "TestSession.h"
+#include "ZELTDBPasswordDlg.h"
 #include "ZELTPasswordDlg.h"
 #include "testing/ScriptedUser.h"
 #include "vcl/Controls.h"
@@ -89,6 +92,23 @@ TResult RunProgram(const std::vector<std::string>& args, const std::string& inpu
 
 // ---- the child: the program's Main with the scripted user ----
 
+// Which of the libraries a window does not need are loaded, and whether
+// Qt's thread pool runs: "print=0 canberra=0 pool=0" when none.
+std::string LoadedNow() {
+    std::string maps = Slurp("/proc/self/maps");
+    bool print = maps.find("libQt6PrintSupport") != std::string::npos || maps.find("libcups") != std::string::npos;
+    bool canberra = maps.find("libcanberra") != std::string::npos;
+    bool pool = false;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && Slurp(std::string("/proc/self/task/") + e->d_name + "/comm").find("pooled") !=
+                                           std::string::npos)
+                pool = true;
+        closedir(d);
+    }
+    return "print=" + std::to_string(print) + " canberra=" + std::to_string(canberra) + " pool=" + std::to_string(pool);
+}
+
 using TScene = std::function<void(vcl::testing::ScriptedUser&)>;
 
 const std::map<std::string, TScene>& Scenes() {
@@ -112,6 +132,24 @@ const std::map<std::string, TScene>& Scenes() {
         {"text-closebox", [](ScriptedUser& u) { u.When("ZELTextViewForm").CloseBox(); }},
         {"askpass-typed", [](ScriptedUser& u) { u.When("PasswordForm").Type("PASS", "hunter2 x").PressKey(vcl::VK_RETURN); }},
         {"askpass-cancel", [](ScriptedUser& u) { u.When("PasswordForm").Type("PASS", "hunter2").Click("BitBtn2"); }},
+        {"password-loads",
+         [](ScriptedUser& u) {
+             // What the open window has made the process load, on standard error.
+             u.When("PasswordForm").Do([] { std::fprintf(stderr, "%s\n", LoadedNow().c_str()); }).Click("BitBtn2");
+         }},
+        {"login-right",
+         [](ScriptedUser& u) {
+             u.When("PasswordForm").Type("USER", "admin").Type("PASS", "Welcome-2").Click("BitBtn1");
+         }},
+        {"login-wrong",
+         [](ScriptedUser& u) {
+             u.When("PasswordForm").Type("USER", "admin").Type("PASS", "welcome-2").Click("BitBtn1");
+             u.When("ErrorBox").Click("OK");
+         }},
+        {"memo-append", [](ScriptedUser& u) { u.When("ZELMemoViewForm").Type("DBMemo1", "!").CloseBox(); }},
+        {"image-close", [](ScriptedUser& u) { u.When("ZELImageViewForm").CloseBox(); }},
+        {"page-setup-ok", [](ScriptedUser& u) { u.When("PageSetupDialog").Click("OK"); }},
+        {"page-setup-cancel", [](ScriptedUser& u) { u.When("PageSetupDialog").Click("Cancel"); }},
         {"none", [](ScriptedUser&) {}},
     };
     return scenes;
@@ -173,7 +211,8 @@ TEST(Zeldlgs, VersionAndHelp) {
 
     TResult h = RunProgram({"--help"});
     EXPECT_EQ(h.Status, 0);
-    for (const char* sub : {"password", "access", "folder", "about", "tip", "text", "run", "askpass"})
+    for (const char* sub : {"password", "login", "access", "folder", "page-setup", "about", "tip", "text", "image",
+                            "memo", "run", "askpass"})
         EXPECT_NE(h.Out.find(std::string("  ") + sub), std::string::npos) << sub;
 
     // The property table drives the list: types and the values a new component has.
@@ -189,6 +228,22 @@ TEST(Zeldlgs, VersionAndHelp) {
     TResult names = RunProgram({"tip", "--list-options"});
     EXPECT_EQ(names.Status, 0);
     EXPECT_NE(names.Out.find("--Tips.Strings=\n"), std::string::npos) << names.Out;
+}
+
+// Bash completes subcommands, and property names whatever their letter case,
+// from what the program lists.
+TEST(Zeldlgs, BashCompletion) {
+    std::string exe = ZELDLGS_EXE;
+    std::string dir = exe.substr(0, exe.find_last_of('/'));
+    auto complete = [&](const std::string& words, int cword) {
+        std::string script = "PATH='" + dir + "':$PATH; source '" ZEL_SOURCE_DIR
+                             "/apps/zeldlgs/zeldlgs.bash-completion'; COMP_WORDS=(" + words + "); COMP_CWORD=" +
+                             std::to_string(cword) + "; _zeldlgs; printf '%s\\n' \"${COMPREPLY[@]}\"";
+        return Spawn("/bin/bash", {"-c", script}, "").Out;
+    };
+    EXPECT_EQ(complete("zeldlgs as", 1), "askpass\n");
+    EXPECT_EQ(complete("zeldlgs password --noofr", 2), "--NoOfRetries=\n");
+    EXPECT_EQ(complete("zeldlgs tip --Tips.", 2), "--Tips.Strings=\n");
 }
 
 TEST(Zeldlgs, BadCommandLinesFailWithWhatWasExpected) {
@@ -339,6 +394,15 @@ TEST(Zeldlgs, AccessFolderAboutTipAndText) {
     }
 }
 
+// A window loads what it needs when it needs it: the password dialog loads
+// neither printing nor sounds (without a sound set), and no default icon is
+// drawn that would start Qt's thread pool.
+TEST(Zeldlgs, ThePasswordWindowLoadsOnlyWhatItNeeds) {
+    TResult r = RunScripted("password-loads", {"password"}, "secret\n");
+    EXPECT_EQ(r.Status, zelcli::exCancelled) << r.Err;
+    EXPECT_NE(r.Err.find("print=0 canberra=0 pool=0"), std::string::npos) << r.Err;
+}
+
 TEST(Zeldlgs, AskpassPrintsOnlyWhatWasTyped) {
     TResult r = RunScripted("askpass-typed", {"askpass", "Enter passphrase for key '/root/.ssh/id_ed25519':"});
     EXPECT_EQ(r.Status, 0) << r.Err;
@@ -348,6 +412,98 @@ TEST(Zeldlgs, AskpassPrintsOnlyWhatWasTyped) {
     TResult c = RunScripted("askpass-cancel", {"askpass"});
     EXPECT_EQ(c.Status, 1);
     EXPECT_EQ(c.Out, "");
+}
+
+// The database subcommands on an SQLite file: a user table for the login,
+// a table of notes for the memo and a picture table for the image viewer.
+class ZeldlgsDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string skip;
+        db = zeltest::TestDatabase::Create(zeltest::Engine::SQLite, skip);
+        ASSERT_TRUE(db) << skip;
+        db->Exec("CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, pass TEXT)");
+        db->Exec("CREATE UNIQUE INDEX users_name ON users (name)");
+        db->Exec("INSERT INTO users (name, pass) VALUES ('admin', ?1)", {ZELTDBPasswordDlg::HashPassword("Welcome-2")});
+        db->Exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+        db->Exec("INSERT INTO notes VALUES (7, 'Ship on Monday')");
+        db->Exec("CREATE TABLE pictures (id INTEGER PRIMARY KEY, picture BLOB)");
+        db->Exec("INSERT INTO pictures (id) VALUES (1)");
+    }
+    std::vector<std::string> Login(std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"login", "--database=" + db->DatabaseName(), "--table=users", "--user-field=name",
+                                      "--password-field=pass"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    std::unique_ptr<zeltest::TestDatabase> db;
+};
+
+TEST_F(ZeldlgsDatabase, LoginPrintsWhoSignedIn) {
+    TResult right = RunScripted("login-right", Login({"--json"}));
+    ASSERT_EQ(right.Status, 0) << right.Err;
+    Json j = Json::parse(right.Out);
+    EXPECT_EQ(j.at("result"), "admin");
+    EXPECT_EQ(EventNames(j), (std::vector<std::string>{"OnOk", "OnRightPassword"}));
+    TResult plain = RunScripted("login-right", Login());
+    EXPECT_EQ(plain.Out, "admin\n");
+
+    // A wrong password is the dialog's own message in its error box, not an error of the run.
+    TResult wrong = RunScripted("login-wrong", Login({"--NoOfRetries=1"}));
+    EXPECT_EQ(wrong.Status, zelcli::exExhausted) << wrong.Err;
+    EXPECT_EQ(wrong.Out, "");
+}
+
+TEST_F(ZeldlgsDatabase, MemoPostsWhatWasTypedAndImageShowsTheRecord) {
+    TResult memo = RunScripted("memo-append", {"memo", "--database=" + db->DatabaseName(), "--table=notes", "--field=body",
+                                               "--key=7"});
+    EXPECT_EQ(memo.Status, 0) << memo.Err;
+    // Typed where the caret starts: before the text.
+    EXPECT_EQ(db->Query("SELECT body FROM notes WHERE id = 7").value_or(""), "!Ship on Monday");
+    TResult image = RunScripted("image-close", {"image", "--database=" + db->DatabaseName(), "--table=pictures",
+                                                "--field=picture", "--key=1"});
+    EXPECT_EQ(image.Status, 0) << image.Err;
+}
+
+TEST_F(ZeldlgsDatabase, BadDatabaseArguments) {
+    const std::string name = db->DatabaseName();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"login", "--table=users"}, 2, "no --database"},
+        {{"login", "--database=postgresql://admin:hunter2@localhost/app", "--table=users"}, 2,
+         "a password is never taken from the command line"},
+        {{"login", "--database=host=localhost password=hunter2 dbname=app", "--table=users"}, 2,
+         "a password is never taken from the command line"},
+        {{"memo", "--database=" + name, "--table=notes", "--field=body", "--key=8"}, 2, "no record whose id is 8"},
+        {{"memo", "--database=" + name, "--table=notes", "--field=body", "--key=seven"}, 2, "holds integers"},
+        {{"memo", "--database=" + name, "--table=notes", "--field=title"}, 2, "has no field title"},
+        {{"image", "--database=/no/such/file.db", "--table=pictures", "--field=picture"}, 4, "/no/such/file.db"},
+    };
+    for (const Case& c : cases) {
+        TResult r = RunProgram(c.args);
+        EXPECT_EQ(r.Status, c.status) << c.args[1] << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("hunter2"), std::string::npos);
+    }
+}
+
+TEST(Zeldlgs, PageSetupPrintsPaperOrientationAndMargins) {
+    TResult ok = RunScripted("page-setup-ok", {"page-setup", "--Measurements=pmMillimeters"});
+    ASSERT_EQ(ok.Status, 0) << ok.Err;
+    std::istringstream line(ok.Out);
+    std::string paper, orientation, margins;
+    line >> paper >> orientation >> margins;
+    EXPECT_FALSE(paper.empty()) << ok.Out;
+    EXPECT_EQ(orientation, "portrait") << ok.Out;
+    EXPECT_EQ(margins, "10.00,10.00,10.00,10.00mm") << ok.Out;
+
+    TResult cancel = RunScripted("page-setup-cancel", {"page-setup"});
+    EXPECT_EQ(cancel.Status, 1);
+    EXPECT_EQ(cancel.Out, "");
 }
 
 TEST(Zeldlgs, RunsAComponentOfAFormFile) {

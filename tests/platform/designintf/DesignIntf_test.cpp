@@ -445,4 +445,31 @@ TEST_F(DesignIntf, TheStringListEditorEditsOneItemALine) {
     EXPECT_EQ(m.modified, modified);
 }
 
+TEST_F(DesignIntf, TheColourAndFontEditorsRunTheirDialogs) {
+    a->FColor = vcl::clRed;
+    int modified = m.modified;
+    user.When("ColorDialog").Click("Cancel");
+    Ed({a}, "Color")->Edit();
+    user.Finish();
+    EXPECT_EQ(m.modified, modified);
+    user.When("ColorDialog").Click("OK");
+    Ed({a}, "Color")->Edit();
+    user.Finish();
+    EXPECT_EQ(Ed({a}, "Color")->GetValue(), "clRed");
+    EXPECT_EQ(m.modified, modified + 1);
+
+    // The first one's font, chosen in the dialog, goes to every selected.
+    a->Font()->SetName("DejaVu Serif");
+    b->Font()->SetName("DejaVu Sans Mono");
+    user.When("FontDialog").Click("Cancel");
+    Ed({a, b}, "Font")->Edit();
+    user.Finish();
+    EXPECT_EQ(b->Font()->Name(), "DejaVu Sans Mono");
+    user.When("FontDialog").Click("OK");
+    Ed({a, b}, "Font")->Edit();
+    user.Finish();
+    EXPECT_EQ(b->Font()->Name(), a->Font()->Name());
+    EXPECT_EQ(b->Font()->Size(), a->Font()->Size());
+}
+
 }  // namespace

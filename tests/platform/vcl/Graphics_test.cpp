@@ -2,8 +2,12 @@
 // files, image files and drawing.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include "TestSession.h"
 #include "vcl/Graphics.h"
+#include "vcl/qt/Graphics_p.h"
 
 using namespace vcl;
 
@@ -107,6 +111,40 @@ TEST(Colors, ValuesAndNamesRoundTrip) {
 }
 
 // ---- fonts ----
+
+// Text colours on their backgrounds: designed pairs stay, a system colour
+// that would not read on a fixed background gives way.
+TEST(Colors, TextStaysLegibleOnItsBackground) {
+    const QPalette saved = QGuiApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Button, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    struct Case { bool dark; TColor text, back; QColor drawn; };
+    const QColor black(Qt::black), white(Qt::white), light(0xe8, 0xe8, 0xe8);
+    const Case cases[] = {
+        {true, clWindowText, clWhite, black},         // the system's light text on a fixed white panel
+        {true, clWindowText, clBtnFace, light},       // the desktop's own pair
+        {true, clWindowText, clYellow, black},
+        {true, clBlack, clWindow, white},             // fixed black on the dark window colour
+        {true, clHighlightText, clWhite, black},      // classic value white: no better
+        {true, clYellow, clNavy, QColor(Qt::yellow)}, // two fixed colours stay as designed
+        {true, clGray, clSilver, QColor(0x80, 0x80, 0x80)},
+        {false, clWindowText, clWhite, black},
+        {false, clMaroon, clWindow, QColor(0x80, 0, 0)}, // legible as designed
+        {false, clRed, clWindow, black},              // red on white is too faint for text
+    };
+    for (const Case& c : cases) {
+        QGuiApplication::setPalette(c.dark ? dark : saved);
+        EXPECT_EQ(qt::LegibleTextColor(c.text, c.back).name(), c.drawn.name())
+            << ColorToString(c.text) << " on " << ColorToString(c.back) << (c.dark ? " (dark)" : "");
+    }
+    QGuiApplication::setPalette(saved);
+    EXPECT_NEAR(qt::ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(qt::ContrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+}
 
 TEST(Fonts, DefaultsAndSizeFromHeight) {
     TFont f;

@@ -124,6 +124,35 @@ TEST_F(Menus, AFormFileBuildsTheMenuTreeAndTheFormShowsItsBar) {
     f->Hide();
 }
 
+// A line is a separator without text, and every line shows, also with
+// every other item of its menu switched off.
+TEST_F(Menus, LinesShowAsPlainSeparatorsAndNeverCollapse) {
+    TComponent owner(nullptr);
+    auto* file = new TMenuItem(&owner);
+    file->SetCaption("&File");
+    std::vector<TMenuItem*> items;
+    for (const char* caption : {"&New", "-", "&Print...", "-", "E&xit"}) {
+        auto* i = new TMenuItem(&owner);
+        i->SetCaption(caption);
+        file->Add(i);
+        items.push_back(i);
+    }
+    for (TMenuItem* i : items)
+        if (!i->IsLine()) i->SetVisible(false);
+    QMenu* menu = file->SubMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu)) << "the menu shows its lines";
+    for (TMenuItem* line : {items[1], items[3]}) {
+        EXPECT_EQ(line->Caption(), "-");
+        EXPECT_TRUE(line->Action()->isSeparator());
+        EXPECT_EQ(line->Action()->text(), "") << "a separator shows no text";
+        EXPECT_GT(menu->actionGeometry(line->Action()).height(), 0) << "the line shows";
+    }
+    EXPECT_NE(menu->actionGeometry(items[1]->Action()), menu->actionGeometry(items[3]->Action()));
+    menu->close();
+}
+
 TEST_F(Menus, TheMenuTreeWritesBackNested) {
     const char* text = R"(object Holder: TComponent
   object MainMenu1: TMainMenu

@@ -140,6 +140,9 @@ TEST_F(TextEditorTest, KeysMoveSelectAndEdit) {
         {"Backspace takes a stray byte alone", "a\x80", 2, {{Qt::Key_Backspace, none}}, "a", "1"},
         {"Right over a line separator, which breaks no line", "a\xE2\x80\xA8" "b", 0,
          {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}}, "a\xE2\x80\xA8" "b", "4"},
+        {"nor does a noncharacter", "a\xEF\xB7\x90" "b\xE2\x80\xA9" "c", 0,
+         {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}},
+         "a\xEF\xB7\x90" "b\xE2\x80\xA9" "c", "8"},
         {"typing replaces the selection", "abc", 0, {{Qt::Key_A, ctrl}, {Qt::Key_Z, none}}, "z", "1"},
         {"Backspace takes the selection", "abc\ndef", 1, {{Qt::Key_Down, shift}, {Qt::Key_Backspace, none}}, "aef", "1"},
     };
@@ -294,6 +297,12 @@ TEST_F(TextEditorTest, ALongLineWithoutBlanksIsOneLineToTheKeys) {
     EXPECT_GE(e->horizontalScrollBar()->maximum(), e->horizontalScrollBar()->value());
     w.key(Qt::Key_Left);
     EXPECT_EQ(e->position(), 6001);
+    // A click where the line's end is shown lands near it, in its last piece.
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(e->viewport()->width() - 30, 6));
+    EXPECT_GT(e->position(), 5950);
+    EXPECT_LE(e->position(), 6002);
+    w.key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(w.edit->SelLength(), static_cast<int>(e->anchor()));
 }
 
 TEST_F(TextEditorTest, TheViewFollowsTheCaretAndPagesTurn) {

@@ -83,6 +83,10 @@ TEST_P(DBControlsTest, MemoFollowsTheRecordAndTypingStartsEditing) {
     EXPECT_EQ(memo->Text(), "");
     table->Prior();
     EXPECT_EQ(memo->Text(), "hello");
+    table->Close();
+    EXPECT_EQ(memo->Text(), "");
+    table->Open();
+    EXPECT_EQ(memo->Text(), "hello");
     TypeThen("Hi ", [&] {
         EXPECT_EQ(table->State(), dsEdit);
         EXPECT_NE(memo->Text().find("Hi "), String::npos);

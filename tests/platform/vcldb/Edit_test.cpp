@@ -87,6 +87,11 @@ TEST_P(EditTest, InsertAndDelete) {
     EXPECT_EQ(t->FieldByName("id")->AsString(), *db->Query("SELECT id FROM users WHERE name = 'bob'"));
     t->Next();
     EXPECT_EQ(t->FieldByName("name")->AsString(), "carol");
+    // A new record in which nothing was set writes nothing either.
+    t->Append();
+    t->Post();
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(t->FieldByName("name")->AsString(), "carol");
     // Cancelling an insert writes nothing.
     t->Insert();
     t->FieldByName("name")->SetAsString("zed");
@@ -349,4 +354,18 @@ TEST(PostgresConnection, RefusedAuthenticationAndExclusive) {
     a.Close();
     EXPECT_DB_ERROR(a.Open(), "another user");
     EXPECT_TRUE(b.FindKey({1LL}));
+
+    // A connection lost in the middle of an edit: Post says so and the
+    // record stays in edit state; reopening connects again.
+    b.Edit();
+    b.FieldByName("name")->SetAsString("changed");
+    c = PQconnectdb(s->KeywordString("zeltest_exclusive").c_str());
+    PQclear(PQexec(c, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                      "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    EXPECT_DB_ERROR(b.Post(), "connection");
+    EXPECT_EQ(b.State(), dsEdit);
+    b.Close();
+    b.Open();
+    EXPECT_EQ(b.FieldByName("name")->AsString(), "alice");
+    PQfinish(c);
 }

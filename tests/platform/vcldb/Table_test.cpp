@@ -28,11 +28,15 @@ ZEL_DB_SUITE(TableTest);
 TEST_P(TableTest, OpensWithoutReadingAndMovesAtBothEnds) {
     MakeUsers({"carol", "alice", "bob"});
     auto t = Table("users", "name");
+    // A closed table knows its field names too (a designer lists them).
+    TStringList names;
+    t->GetFieldNames(names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"id", "name", "password", "photo", "note"}));
+    EXPECT_FALSE(t->Active());
     t->Open();
     EXPECT_TRUE(t->Active());
     EXPECT_EQ(t->State(), dsBrowse);
     EXPECT_EQ(t->EngineName(), Pg() ? "PostgreSQL" : "SQLite");
-    TStringList names;
     t->GetFieldNames(names);
     EXPECT_EQ(names.ToVector(), (std::vector<String>{"id", "name", "password", "photo", "note"}));
     // Index order: alice, bob, carol.
@@ -136,6 +140,23 @@ TEST_P(TableTest, PagingFollowsTheIndexOrderAcrossPages) {
     }
 }
 
+// Pages of large records hold fewer of them; walking still sees every one.
+TEST_P(TableTest, PagesOfLargeRecordsStaySmall) {
+    db->Exec("CREATE TABLE pics (id " + Serial() + ", data " + Blob() + ")");
+    const int n = 12;
+    for (int i = 0; i < n; ++i)
+        db->Exec("INSERT INTO pics (data) VALUES (" + std::string(Pg() ? "decode(repeat('ab', 750000 + $1::int), 'hex')"
+                                                                       : "zeroblob(750000 + ?1)") + ")",
+                 {std::to_string(i)});
+    auto t = Table("pics");
+    t->Open();
+    std::vector<std::string> sizes;
+    for (t->First(); !t->Eof(); t->Next()) sizes.push_back(std::to_string(t->FieldByName("data")->AsString().size()));
+    ASSERT_EQ(sizes.size(), std::size_t(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(sizes[static_cast<std::size_t>(i)], std::to_string(750000 + i));
+    EXPECT_EQ(Walk(*t, false).size(), std::size_t(n));
+}
+
 TEST_P(TableTest, FindKeyUsesTheIndexCollation) {
     db->Exec("CREATE TABLE users (id " + Serial() + ", name VARCHAR(60) NOT NULL, login VARCHAR(60) NOT NULL, password VARCHAR(60))");
     if (Pg()) {
@@ -233,6 +254,33 @@ TEST_P(TableTest, ErrorsNameWhatAndWhere) {
     else db->Exec("CREATE VIEW nokey AS SELECT name FROM users");
     auto nokey = Table("nokey");
     EXPECT_DB_ERROR(nokey->Open(), "nokey", "key");
+}
+
+// Names as each engine reads them: SQLite's are case-blind, PostgreSQL
+// folds unquoted names to lower case and keeps quoted ones. A PostgreSQL
+// table without a primary key is keyed by a unique index on NOT NULL columns.
+TEST_P(TableTest, TableNamesAndKeysAsTheEngineHasThem) {
+    db->Exec("CREATE TABLE \"Codes\" (code VARCHAR(10) NOT NULL UNIQUE, label VARCHAR(20))");
+    db->Exec("INSERT INTO \"Codes\" (code, label) VALUES ('b', 'bee'), ('a', 'ay')");
+    db->Exec("CREATE TABLE plain (id INTEGER PRIMARY KEY, v INTEGER)");
+    auto t = Table("Codes", "code");
+    t->Open();
+    EXPECT_EQ(t->FieldByName("label")->AsString(), "ay");
+    t->Edit();
+    t->FieldByName("label")->SetAsString("A");
+    t->Post();
+    EXPECT_EQ(db->Query("SELECT label FROM \"Codes\" WHERE code = 'a'"), "A");
+    auto upper = Table("PLAIN");
+    upper->Open();
+    EXPECT_TRUE(upper->IsEmpty());
+    if (Pg()) {
+        auto lower = Table("codes");
+        EXPECT_DB_ERROR(lower->Open(), "codes", "not found");
+    } else {
+        auto lower = Table("codes");
+        lower->Open();
+        EXPECT_EQ(lower->RecordCount(), 2);
+    }
 }
 
 TEST(SqliteErrors, FileNotFoundAndNotADatabase) {

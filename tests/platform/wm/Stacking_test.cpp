@@ -20,9 +20,15 @@ namespace {
 
 class Stacking : public zeltest::WindowTest {
 protected:
-    // What the window manager must see of a window opened from opener.
+    // What the window manager must see of a window opened from opener; then
+    // the check closes the window itself (the scripted user's next step
+    // could otherwise run while the check waits for the window manager).
     static void ExpectOwnedBy(QWidget* child, QWidget* opener, bool onTop) {
         ASSERT_TRUE(child && opener);
+        struct Closer {
+            QWidget* w;
+            ~Closer() { w->close(); }
+        } closer{child};
         ASSERT_TRUE(WaitUntil([&] { return Managed(child) && Managed(opener); })) << "not mapped";
         SCOPED_TRACE(child->objectName().toStdString() + " from " + opener->objectName().toStdString());
         EXPECT_EQ(TransientFor(child), IdOf(opener));
@@ -82,10 +88,7 @@ TEST_F(Stacking, EveryKindOfWindowBelongsToTheWindowThatOpenedIt) {
             host.SetBounds(100, 100, 400, 300);
             host.SetPosition(poScreenCenter);
             user.When("Host").Do([&] { QTimer::singleShot(0, k.open); });
-            user.When(k.window).Do([&] {
-                ExpectOwnedBy(QApplication::activeModalWidget(), host.Widget(), onTop);
-                if (QWidget* w = QApplication::activeModalWidget(); w && w->objectName() == k.window) w->close();
-            });
+            user.When(k.window).Do([&] { ExpectOwnedBy(QApplication::activeModalWidget(), host.Widget(), onTop); });
             user.When("Host").Do([&] { host.SetModalResult(mrOk); });
             host.ShowModal();
             user.Finish();
@@ -106,9 +109,9 @@ TEST_F(Stacking, BoxesFromThePasswordDialogsHandlersOpenOverItsForm) {
     });
     auto form = [] { return ZELTPasswordDlg::PassForm->Widget(); };
     user.When("PasswordForm").Type("PASS", "wrong").Click("BitBtn1");
-    user.When("MessageBox").Do([&] { ExpectOwnedBy(QApplication::activeModalWidget(), form(), true); }).Click("OK");
+    user.When("MessageBox").Do([&] { ExpectOwnedBy(QApplication::activeModalWidget(), form(), true); });
     user.When("PasswordForm").Type("PASS", "again").Click("BitBtn1");
-    user.When("ErrorBox").Do([&] { ExpectOwnedBy(QApplication::activeModalWidget(), form(), true); }).CloseBox();
+    user.When("ErrorBox").Do([&] { ExpectOwnedBy(QApplication::activeModalWidget(), form(), true); });
     user.When("PasswordForm").Click("BitBtn2");
     dlg.Execute();
     EXPECT_EQ(wrong, 2);
@@ -122,7 +125,7 @@ TEST_F(Stacking, TheTextViewersDialogsOpenOverIt) {
     QWidget* window = nullptr;
     for (auto [item, dialog] : {std::pair{"Open1", "OpenDialog"}, {"Font1", "FontDialog"}, {"Background1", "ColorDialog"}}) {
         user.When("ZELTextViewForm").Do([&] { window = viewer(); }).Click(item);
-        user.When(dialog).Do([&] { ExpectOwnedBy(QApplication::activeModalWidget(), window, true); }).CloseBox();
+        user.When(dialog).Do([&] { ExpectOwnedBy(QApplication::activeModalWidget(), window, true); });
     }
     user.When("ZELTextViewForm").CloseBox();
     view.Execute();

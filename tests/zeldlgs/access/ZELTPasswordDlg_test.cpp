@@ -1,5 +1,6 @@
 // The password dialog: its properties and form file, the scrambled form,
 // and the real window driven by the scripted user.
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -257,6 +258,29 @@ TEST_F(PasswordDlg, TheFormOpensAsDesignedWithTheComponentsSettings) {
     EXPECT_EQ(PassForm, nullptr);
 }
 
+// The labels size themselves to their text, so a larger font grows them
+// instead of cutting the text.
+TEST_F(PasswordDlg, LabelsGrowWithALargerFont) {
+    TZELPasswordDlg dlg(nullptr);
+    TFont big;
+    big.SetHeight(-22);
+    dlg.SetFonts(&big);
+    user.When("PasswordForm").Do([&] {
+        TPasswordForm* p = PassForm;
+        for (TLabel* l : {p->PASST, p->FCapt}) {
+            QFontMetrics fm(l->Widget()->font());
+            SCOPED_TRACE(l->Name());
+            EXPECT_TRUE(l->AutoSize());
+            EXPECT_GE(l->Width(), std::min(fm.horizontalAdvance(QString::fromStdString(l->Caption())), p->ClientWidth()));
+            EXPECT_GE(l->Height(), fm.height());
+            EXPECT_EQ(l->Widget()->size(), QSize(l->Width(), l->Height()));
+        }
+        EXPECT_EQ(p->FCapt->Width(), p->ClientWidth()) << "the prompt still spans the form";
+        EXPECT_FALSE(p->Image2->Transparent());
+    }).Click("BitBtn2");
+    dlg.Execute();
+}
+
 TEST_F(PasswordDlg, EventsComeInTheDocumentedOrder) {
     struct Case {
         const char* what;
@@ -288,6 +312,45 @@ TEST_F(PasswordDlg, EventsComeInTheDocumentedOrder) {
         EXPECT_TRUE(dlg.Execute()) << c.what;
         user.Finish();
         EXPECT_EQ(log, c.events) << c.what;
+    }
+}
+
+// After a wrong attempt, by Enter or by a click on OK (also one whose
+// handler raised), the wrong text is selected in the focused edit: the next
+// keys replace it, and Enter checks the new text.
+TEST_F(PasswordDlg, ARetryReplacesTheWrongText) {
+    for (bool click : {false, true}) {
+        for (bool raising : {false, true}) {
+            SCOPED_TRACE(std::string(click ? "click" : "Enter") + (raising ? ", raising handler" : ""));
+            log.clear();
+            TZELPasswordDlg dlg(nullptr);
+            dlg.Setscramble(ZELTPasswordDlg::ScrambleText("se"));
+            dlg.SetNoOfRetries(2);  // a retry that goes wrong ends the dialog
+            Record(dlg);
+            if (raising) dlg.SetOnWrongPassword([](TObject*) { throw Exception("Wrong"); });
+            auto& s = user.When("PasswordForm").Type("PASS", "wrong");
+            if (click) s.Click("BitBtn1");
+            else s.PressKey(VK_RETURN);
+            s.Do([] {
+                 ASSERT_TRUE(FormOpen());
+                 auto* edit = static_cast<QLineEdit*>(PassForm->PASS->Widget());
+                 EXPECT_TRUE(PassForm->PASS->Focused());
+                 EXPECT_EQ(edit->selectedText(), "wrong");
+             })
+                .PressKey('S')
+                .PressKey('E')
+                .PressKey(VK_RETURN);
+            // A raising handler never counts the attempt: a retry that went
+            // wrong would leave the form open.
+            QTimer watchdog;
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [] { if (FormOpen()) PassForm->Close(); });
+            watchdog.start(3000);
+            EXPECT_TRUE(dlg.Execute());
+            user.Finish();
+            EXPECT_EQ(log.back(), "OnRightPassword (hidden)");
+            exceptions.clear();
+        }
     }
 }
 

@@ -41,6 +41,7 @@ protected:
     int InternalRecordCount() const override { return 0; }
     void InternalPost(bool, const std::vector<TDBValue>&, const std::vector<bool>&) override {}
     bool InternalDelete() override { return false; }
+    std::vector<String> InternalFieldNames() const override { return {"name"}; }
 };
 
 class DBLogin : public zeltest::WindowTest, public ::testing::WithParamInterface<Engine> {

@@ -10,6 +10,7 @@
 #include "ZELTDBImageView.h"
 #include "ZELTDBMemoView.h"
 #include "vcl/DBTables.h"
+#include "win/WinUser.h"
 
 using namespace vcl;
 using zeltest::Engine;
@@ -302,9 +303,23 @@ TEST_P(DBViewer, ADataSourceFreedElsewhereLeavesNoViewerBehind) {
     remote->SetDataSet(notes.get());
     TZELDBMemoView memo(nullptr);
     TZELDBImageView image(nullptr);
+    int beeps = 0;
+    win::SetMessageBeepHook([&](win::UINT) {
+        ++beeps;
+        return win::BOOL(1);
+    });
+    memo.SetSound(bQuestion);
+    image.SetSound(bQuestion);
     EXPECT_FALSE(memo.Execute()) << "no data source: no window";
     EXPECT_FALSE(image.Execute());
     EXPECT_EQ(vcl::testing::OpenTopLevelWindows(), 0);
+    EXPECT_EQ(beeps, 0) << "no window, no sound";
+    image.SetDataSource(remote);
+    user.When("ZELImageViewForm").Click("SpeedButton1");
+    EXPECT_TRUE(image.Execute());
+    user.Finish();
+    EXPECT_EQ(beeps, 1) << "Sound plays as the window is shown";
+    win::SetMessageBeepHook(nullptr);
     memo.SetDataSource(remote);
     memo.SetDataField("body");
     image.SetDataSource(remote);

@@ -5,8 +5,14 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "TestDatabase.h"
 #include "WindowTest.h"
+#include "vcl/DB.h"
+#include "vcl/DBTables.h"
 #include "ZELDlgReg.h"
+#include "ZELTDBImageView.h"
+#include "ZELTDBMemoView.h"
+#include "ZELTDBPasswordDlg.h"
 #include "designintf/DesignEditors.h"
 #include "win/ShellAPI.h"
 #include "zeldlgs.h"
@@ -21,6 +27,67 @@ std::vector<String> PageClasses(const char* page) {
     if (const TPalettePage* p = FindPalettePage(page))
         for (const vcl::TClassInfo* c : p->Classes) out.push_back(c->Name);
     return out;
+}
+
+// Components with the two field-name properties, and each kind of
+// DataSource property the data-field editor meets.
+class TLogin : public vcl::TComponent {
+    VCL_CLASS(TLogin)
+public:
+    using TComponent::TComponent;
+    vcl::TDataSource* DataSource() const { return FSource; }
+    void SetDataSource(vcl::TDataSource* v) { FSource = v; }
+    vcl::TDataSource* FSource = nullptr;
+    String FUser, FPassword, FField;
+};
+const vcl::TClassInfo& TLogin::ClassInfo() {
+    static const auto info = vcl::describe<TLogin, vcl::TComponent>("TLogin")
+                                 .prop("DataSource", &TLogin::DataSource, &TLogin::SetDataSource)
+                                 .prop("DataUserName", &TLogin::FUser)
+                                 .prop("DataPassword", &TLogin::FPassword)
+                                 .prop("DataField", &TLogin::FField)
+                                 .build();
+    return info;
+}
+class TNoSource : public vcl::TComponent {
+    VCL_CLASS(TNoSource)
+public:
+    using TComponent::TComponent;
+    String FUser;
+};
+const vcl::TClassInfo& TNoSource::ClassInfo() {
+    static const auto info =
+        vcl::describe<TNoSource, vcl::TComponent>("TNoSource").prop("DataUserName", &TNoSource::FUser).build();
+    return info;
+}
+class TTextSource : public vcl::TComponent {
+    VCL_CLASS(TTextSource)
+public:
+    using TComponent::TComponent;
+    String FSource, FUser;
+};
+const vcl::TClassInfo& TTextSource::ClassInfo() {
+    static const auto info = vcl::describe<TTextSource, vcl::TComponent>("TTextSource")
+                                 .prop("DataSource", &TTextSource::FSource)
+                                 .prop("DataUserName", &TTextSource::FUser)
+                                 .build();
+    return info;
+}
+class TAnySource : public vcl::TComponent {
+    VCL_CLASS(TAnySource)
+public:
+    using TComponent::TComponent;
+    vcl::TComponent* Source() const { return FSource; }
+    void SetSource(vcl::TComponent* v) { FSource = v; }
+    vcl::TComponent* FSource = nullptr;
+    String FUser;
+};
+const vcl::TClassInfo& TAnySource::ClassInfo() {
+    static const auto info = vcl::describe<TAnySource, vcl::TComponent>("TAnySource")
+                                 .prop("DataSource", &TAnySource::Source, &TAnySource::SetSource)
+                                 .prop("DataUserName", &TAnySource::FUser)
+                                 .build();
+    return info;
 }
 
 class TModule : public TDesigner {
@@ -65,13 +132,15 @@ TEST_F(Registration, TwoPalettePagesInTheirOrders) {
     ASSERT_GE(PalettePages().size(), 2u);
     EXPECT_EQ(PalettePages()[0].Name, "ZEL Dialogs");
     EXPECT_EQ(PalettePages()[1].Name, "ZEL Data-Aware");
-    EXPECT_EQ(PageClasses("ZEL Dialogs"), (std::vector<String>{"TZELPasswordDlg", "TZELFolderBrowser", "TZELQueryAccess",
-                                                               "TZELShellAbout", "TZELTipTricks", "TZELTextFileView"}));
-    EXPECT_EQ(PageClasses("ZEL Data-Aware"), (std::vector<String>{}));
+    EXPECT_EQ(PageClasses("ZEL Dialogs"),
+              (std::vector<String>{"TZELPasswordDlg", "TZELFolderBrowser", "TZELPageSetupDialog", "TZELQueryAccess",
+                                   "TZELShellAbout", "TZELTipTricks", "TZELTextFileView"}));
+    EXPECT_EQ(PageClasses("ZEL Data-Aware"),
+              (std::vector<String>{"TZELDBImageView", "TZELDBMemoView", "TZELDBPasswordDlg"}));
     // Loading the package again changes nothing.
     ZELDlgReg::Register();
     EXPECT_EQ(PalettePages().size(), 2u);
-    EXPECT_EQ(PageClasses("ZEL Dialogs").size(), 6u);
+    EXPECT_EQ(PageClasses("ZEL Dialogs").size(), 7u);
 }
 
 TEST_F(Registration, EachPseudoPropertyGetsItsEditor) {
@@ -82,7 +151,10 @@ TEST_F(Registration, EachPseudoPropertyGetsItsEditor) {
     };
     auto* pw = Make<TZELPasswordDlg>("PasswordDlg1");
     auto* about = Make<TZELShellAbout>("ShellAbout1");
+    auto* setup = Make<TZELPageSetupDialog>("PageSetup1");
     const Case cases[] = {
+        // The page setup dialog is no TZELDialogComponent but has an About.
+        {setup, "About", EditorClass<TZELAboutDialogComponent>()},
         {pw, "DesignExecute", EditorClass<TZELExecDialogProperty>()},
         {pw, "About", EditorClass<TZELAboutDialogComponent>()},
         {about, "DesignExecute", EditorClass<TZELExecDialogProperty>()},
@@ -90,6 +162,7 @@ TEST_F(Registration, EachPseudoPropertyGetsItsEditor) {
         // A string property of another name keeps the standard editor.
         {pw, "FormCaption", EditorClass<TStringProperty>()},
     };
+    EXPECT_EQ(setup->ClassType().FindProp("DesignExecute"), nullptr);
     for (const Case& c : cases)
         EXPECT_EQ(GetEditorClass(*c.component->ClassType().FindProp(c.prop), c.component->ClassType()), c.editor)
             << c.component->ClassName() << "." << c.prop;
@@ -160,6 +233,86 @@ TEST_F(Registration, WithSeveralSelectedAboutIsOfferedAndDesignExecuteIsNot) {
         EXPECT_FALSE(Has(several, "DesignExecute"));
         EXPECT_TRUE(Has(several, "Sound"));
     }
+    auto about = Ed({a, c}, "About");
+    EXPECT_TRUE(about->AllEqual());
+    EXPECT_EQ(about->GetValue(), "(ZEL Dialogs)");
+}
+
+TEST_F(Registration, TheFieldNamePropertiesAreMatchedWithoutRegardToLetterCase) {
+    for (const vcl::TClassInfo* cls : {&TLogin::ClassInfo(), &TZELDBPasswordDlg::ClassInfo()})
+        for (const char* prop : {"DataUserName", "DataPassword"})
+            EXPECT_EQ(GetEditorClass(*cls->FindProp(prop), *cls), EditorClass<TZELDataFieldProperty>())
+                << cls->Name << "." << prop;
+    // The viewers' DataField keeps the standard editor.
+    for (const vcl::TClassInfo* cls : {&TLogin::ClassInfo(), &TZELDBImageView::ClassInfo(), &TZELDBMemoView::ClassInfo()})
+        EXPECT_EQ(GetEditorClass(*cls->FindProp("DataField"), *cls), EditorClass<TStringProperty>()) << cls->Name;
+    auto* login = Make<TLogin>("Login1");
+    auto ed = Ed({login}, "DataUserName");
+    EXPECT_EQ(ed->GetAttributes(), (TPropertyAttributes{paValueList, paMultiSelect, paSortList}));
+    EXPECT_EQ(static_cast<TZELDataFieldProperty*>(ed.get())->GetDataSourcePropName(), "DataSource");
+}
+
+TEST_F(Registration, TheFieldNamesComeFromTheDatasetOfTheFirstComponentsDataSource) {
+    std::string skip;
+    auto db = zeltest::TestDatabase::Create(zeltest::Engine::SQLite, skip);
+    ASSERT_TRUE(db) << skip;
+    db->Exec("CREATE TABLE users (uname TEXT PRIMARY KEY, pword TEXT, active INTEGER, created TEXT)");
+    db->Exec("CREATE TABLE other (code TEXT)");
+    auto* table = Make<vcl::TTable>("Users");
+    table->SetDatabaseName(db->DatabaseName());
+    table->SetTableName("users");
+    table->Open();
+    auto* otherTable = Make<vcl::TTable>("Other");
+    otherTable->SetDatabaseName(db->DatabaseName());
+    otherTable->SetTableName("other");
+    otherTable->Open();
+    auto* source = Make<vcl::TDataSource>("DataSource1");
+    source->SetDataSet(table);
+    auto* otherSource = Make<vcl::TDataSource>("DataSource2");
+    otherSource->SetDataSet(otherTable);
+    auto* login = Make<TLogin>("Login1");
+    auto* second = Make<TLogin>("Login2");
+    login->SetDataSource(source);
+    second->SetDataSource(otherSource);
+    auto values = [&](TSelection sel, const char* prop) {
+        std::vector<String> v;
+        Ed(sel, prop)->GetValues([&](const String& s) { v.push_back(s); });
+        return v;
+    };
+    // In the dataset's field order; the inspector sorts them.
+    const std::vector<String> fields{"uname", "pword", "active", "created"};
+    EXPECT_EQ(values({login}, "DataUserName"), fields);
+    EXPECT_EQ(values({login}, "DataPassword"), fields);
+    // With several selected, the first one's source decides.
+    EXPECT_EQ(values({login, second}, "DataUserName"), fields);
+    EXPECT_EQ(values({second, login}, "DataUserName"), (std::vector<String>{"code"}));
+    // What is listed can be typed, and so can anything else.
+    Ed({login}, "DataUserName")->SetValue("no such field");
+    EXPECT_EQ(login->FUser, "no such field");
+
+    // Every case without a dataset offers nothing.
+    auto* noSource = Make<TNoSource>("NoSource1");
+    auto* text = Make<TTextSource>("Text1");
+    text->FSource = "DataSource1";
+    auto* any = Make<TAnySource>("Any1");
+    auto* emptySource = Make<vcl::TDataSource>("DataSource3");
+    auto* emptyLogin = Make<TLogin>("Login3");
+    emptyLogin->SetDataSource(emptySource);
+    auto* bare = Make<TLogin>("Login4");
+    for (vcl::TComponent* c : std::initializer_list<vcl::TComponent*>{noSource, text, any, emptyLogin, bare})
+        EXPECT_TRUE(values({c}, "DataUserName").empty()) << c->Name();
+    any->SetSource(source);
+    EXPECT_EQ(values({any}, "DataUserName"), fields) << "a TComponent property holding a data source";
+
+    // Anything else in a DataSource property is an invalid cast.
+    any->SetSource(table);
+    EXPECT_THROW(values({any}, "DataUserName"), vcl::EInvalidCast);
+
+    // The package's own login dialog, with its own data source property.
+    auto* dlg = Make<TZELDBPasswordDlg>("DBPasswordDlg1");
+    EXPECT_TRUE(values({dlg}, "DataUserName").empty());
+    dlg->SetDataSource(source);
+    EXPECT_EQ(values({dlg}, "DataPassword"), fields);
 }
 
 TEST_F(Registration, TheStringListEditorAloneOffersNothing) {

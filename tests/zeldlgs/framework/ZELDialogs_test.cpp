@@ -284,6 +284,22 @@ TEST_F(Framework, ButtonDetailsBoundToABitBtnApplyAtOnce) {
     EXPECT_TRUE(btn->Glyph()->Empty());
 }
 
+// A button found by name is a TComponent*: the description takes it as it
+// is and forwards to it.
+TEST_F(Framework, ButtonDetailsTakeAButtonFoundByName) {
+    TForm form(nullptr);
+    auto* btn = new TBitBtn(&form);
+    btn->SetName("BitBtn1");
+    btn->SetParent(&form);
+    TComponent* found = form.FindComponent("BitBtn1");
+    TZELButtonDetails d(found);
+    d.SetCaption("Found");
+    EXPECT_EQ(btn->Caption(), "Found");
+    TZELButtonDetails none(form.FindComponent("Missing"));
+    none.SetCaption("Stored");
+    EXPECT_EQ(none.Caption(), "Stored");
+}
+
 TEST_F(Framework, ButtonDetailsBoundToASpeedButton) {
     TForm form(nullptr);
     auto* btn = new TSpeedButton(&form);

@@ -540,15 +540,25 @@ TEST_F(TextView, OpenFileOnExecuteLoadsOrSaysWhy) {
 }
 
 TEST_F(TextView, AFileThatCannotBeReadLeavesExecuteWithTheFileError) {
-    // The file exists, but reading it fails (the process's memory at address 0).
-    TZELTextFileView v(nullptr);
-    v.SetOpenFileOnExecute(true);
-    v.SetOpenFilename("/proc/self/mem");
-    bool shown = false;
-    v.SetOnExecute([&](TObject*) { shown = fvwf != nullptr; });
-    EXPECT_THROW(v.Execute(), EInOutError);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(fvwf, nullptr) << "the window is freed first";
+    // Files that exist but are not to be read whole, or fail when read (the
+    // process's memory at address 0): none of them waits or runs out of memory.
+    const String fifo = tmp.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const String& name : {String("/proc/self/mem"), fifo, String("/dev/zero")}) {
+        TZELTextFileView v(nullptr);
+        v.SetOpenFileOnExecute(true);
+        v.SetOpenFilename(name);
+        bool shown = false;
+        v.SetOnExecute([&](TObject*) { shown = fvwf != nullptr; });
+        try {
+            v.Execute();
+            ADD_FAILURE() << name << " opened";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(e.Message().find(name), String::npos) << e.Message();
+        }
+        EXPECT_TRUE(shown) << name;
+        EXPECT_EQ(fvwf, nullptr) << name << ": the window is freed first";
+    }
 }
 
 TEST_F(TextView, OnExecuteSeesTheReadyWindowAndItsFailureFreesIt) {
@@ -951,20 +961,26 @@ TEST_F(TextView, TextTheFileCannotHoldIsNeverWrittenAsQuestionMarks) {
 }
 
 TEST_F(TextView, AnOpenThatCannotReadKeepsTheEditorsText) {
+    const String fifo = tmp.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const String names[] = {"/proc/self/mem", fifo, "/dev/zero"};
     TZELTextFileView v(nullptr);
     v.SetEditorCaption("Keep me");
     Record(v);
     user.When("ZELTextViewForm").Type("RichEdit1", "unsaved work");
-    Command(user, [] { return fvwf->Open1; }, [] {
-        EXPECT_EQ(EditorText(), "unsaved work");
-        EXPECT_EQ(fvwf->Caption(), "Keep me") << "not even upper-cased";
-    });
-    user.When("OpenDialog").SetText("FileName", "/proc/self/mem").Click("OK");
+    for (const String& name : names) {
+        Command(user, [] { return fvwf->Open1; }, [] {
+            EXPECT_EQ(EditorText(), "unsaved work");
+            EXPECT_EQ(fvwf->Caption(), "Keep me") << "not even upper-cased";
+        });
+        user.When("OpenDialog").SetText("FileName", name).Click("OK");
+    }
     user.When("ZELTextViewForm").CloseBox();
     v.Execute();
     user.Finish();
-    ASSERT_EQ(exceptions.size(), 1u);
-    EXPECT_NE(exceptions[0].find("/proc/self/mem"), String::npos) << exceptions[0];
+    ASSERT_EQ(exceptions.size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_NE(exceptions[i].find(names[i]), String::npos) << exceptions[i];
     EXPECT_TRUE(log.empty()) << "OnOpenFile is not called";
 }
 

@@ -118,6 +118,8 @@ public:
             FConn = nullptr;
             throw EDatabaseError("Cannot connect to " + FWhere + ": " + msg);
         }
+        // Notices are the server's chatter, not errors: they stay off the console.
+        PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
         Exec("SET client_min_messages = warning");
     }
     ~PgConnection() override {
@@ -131,7 +133,7 @@ public:
     bool Closing() const { return FClosing; }
 
     String Quote(const String& id) const override { return QuoteIdentifier(id); }
-    String Param(int n) const override { return "$" + std::to_string(n + 1); }
+    String Param(int n) const override { return String(1, '$').append(std::to_string(n + 1)); }
     String Collate(const String& c) const override { return c.empty() ? String() : " COLLATE " + c; }
     bool NullsOrderClause() const override { return true; }
 

@@ -130,7 +130,7 @@ public:
     const String& Where() const override { return FWhere; }
 
     String Quote(const String& id) const override { return QuoteIdentifier(id); }
-    String Param(int n) const override { return "?" + std::to_string(n + 1); }
+    String Param(int n) const override { return String(1, '?').append(std::to_string(n + 1)); }
     String Collate(const String& c) const override { return c.empty() ? String() : " COLLATE " + Quote(c); }
     bool NullsOrderClause() const override { return false; }
 
