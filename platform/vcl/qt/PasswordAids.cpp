@@ -137,10 +137,7 @@ public:
         FPoll.setInterval(kPollMs);
         connect(&FPoll, &QTimer::timeout, this, [this] { CheckLock(); });
         edit->installEventFilter(this);
-        if (QWidget* w = edit->window(); w != edit) {
-            FWindow = w;
-            w->installEventFilter(this);
-        }
+        FollowWindow();
         Place();
     }
     ~PasswordAids() override {
@@ -165,6 +162,9 @@ public:
         }
         switch (e->type()) {
         case QEvent::Show:
+            FollowWindow();
+            Place();
+            break;
         case QEvent::Resize:
         case QEvent::Move: Place(); break;
         case QEvent::FocusIn:
@@ -192,6 +192,16 @@ public:
     }
 
 private:
+    // The window the edit is in now (the form it was read into may be
+    // another than the one it shows in).
+    void FollowWindow() {
+        QWidget* w = FEdit->window();
+        if (w == FWindow || w == FEdit) return;
+        if (FWindow) FWindow->removeEventFilter(this);
+        FWindow = w;
+        w->installEventFilter(this);
+    }
+
     TCustomEdit* Edit() const { return dynamic_cast<TCustomEdit*>(qt::ControlOf(FEdit)); }
     bool Masked() const {
         TCustomEdit* e = Edit();

@@ -482,6 +482,7 @@ private:
     void RemoveChild(Node* n, int row) {
         Node* c = n->children[static_cast<std::size_t>(row)].get();
         if (BeforeRemove) BeforeRemove(c);
+        row = c->row;  // the callback may have shown a sibling meanwhile
         FListing.erase(std::remove_if(FListing.begin(), FListing.end(), [c](Node* l) { return Within(l, c); }),
                        FListing.end());
         beginRemoveRows(IndexOf(n), row, row);
@@ -705,7 +706,7 @@ public:
             }
         }
         FPlaces->setVisible(FPlaces->count() > 0);
-        FPlaces->setMaximumWidth(std::max(120, FPlaces->sizeHintForColumn(0) + 2 * FPlaces->frameWidth() + 8));
+        FPlaces->setFixedWidth(std::clamp(FPlaces->sizeHintForColumn(0) + 2 * FPlaces->frameWidth() + 12, 96, 180));
         middle->addWidget(FPlaces);
 
         FTree = new QTreeView;
