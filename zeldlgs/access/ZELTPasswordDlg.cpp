@@ -1,5 +1,7 @@
 #include "ZELTPasswordDlg.h"
 
+#include "vcl/PasswordAids.h"
+
 // Registers the package's embedded window descriptions (generated at build time).
 void ZELRegisterResources();
 
@@ -54,6 +56,9 @@ TPasswordForm::TPasswordForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     FCapt = vcl::BindField<vcl::TLabel>(this, "FCapt");
     Image1 = vcl::BindField<vcl::TImage>(this, "Image1");
     Image2 = vcl::BindField<vcl::TImage>(this, "Image2");
+    // The Caps Lock warning and the show-password button of the desktops'
+    // password prompts; PASS keeps its PasswordChar.
+    vcl::AddPasswordAids(PASS);
 }
 
 TPasswordForm::~TPasswordForm() = default;
