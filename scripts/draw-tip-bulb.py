@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+from zfm_picture import write_picture
+
 W, H = 40, 43
 
 # The 16 standard colours, by index.
@@ -106,14 +108,6 @@ def bmp(img):
     return data
 
 
-def data_block(data, indent):
-    """The form-file spelling: the graphic's class name, then its bytes, in hex."""
-    payload = bytes([len(b"TBitmap")]) + b"TBitmap" + data
-    text = payload.hex().upper()
-    lines = [text[i:i + 64] for i in range(0, len(text), 64)]
-    return [indent + "  " + line for line in lines[:-1]] + [indent + "  " + lines[-1] + "}"]
-
-
 def main():
     img = draw()
     if "--show" in sys.argv:
@@ -122,14 +116,7 @@ def main():
             print("".join(" " if c == WHITE else chars[c] for c in row))
         return
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zeldlgs", "resources", "TTipDialog.zfm")
-    with open(path) as f:
-        lines = f.read().split("\n")
-    start = next(i for i, l in enumerate(lines) if l.strip() == "Picture.Data = {")
-    end = next(i for i in range(start + 1, len(lines)) if lines[i].rstrip().endswith("}"))
-    indent = lines[start][: len(lines[start]) - len(lines[start].lstrip())]
-    lines[start + 1:end + 1] = data_block(bmp(img), indent)
-    with open(path, "w") as f:
-        f.write("\n".join(lines))
+    write_picture(path, bmp(img))
 
 
 if __name__ == "__main__":
