@@ -8,6 +8,7 @@
 #include "vcl/DBTables.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/qt/Graphics_p.h"
 
 namespace vcl {
 
@@ -117,6 +118,10 @@ void TDBImage::Paint() {
         c->StretchDraw(PictureRect(), g);
     } else if (!FNote.empty()) {
         c->Font()->Assign(Font());
+        // The designed black of the viewer's font meets the window colour,
+        // which a dark desktop makes dark: the note keeps to a colour that
+        // reads on it.
+        c->Font()->SetColor(qt::FromQColor(qt::LegibleTextColor(Font()->Color(), Color())));
         int tw = c->TextWidth(FNote), th = c->TextHeight(FNote);
         c->TextOut(std::max(2, (ClientWidth() - tw) / 2), std::max(2, (ClientHeight() - th) / 2), FNote);
     }

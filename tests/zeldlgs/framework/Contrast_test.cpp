@@ -3,14 +3,23 @@
 // (WCAG) against the background it is drawn on.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
+#include "TestDatabase.h"
 #include "WindowTest.h"
+#include "ZELTDBImageView.h"
+#include "ZELTDBMemoView.h"
+#include "ZELTDBPasswordDlg.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTTextFileView.h"
 #include "ZELTTipTrickDlg.h"
+#include "vcl/DBTables.h"
 #include "vcl/qt/Graphics_p.h"
 
 using namespace vcl;
@@ -59,7 +68,7 @@ void ExpectReadable(QWidget* window) {
         if (qobject_cast<QLabel*>(w)) {
             if (static_cast<QLabel*>(w)->text().isEmpty()) continue;  // a picture
             text = w->palette().color(QPalette::WindowText);
-        } else if (qobject_cast<QLineEdit*>(w) || (qobject_cast<QAbstractScrollArea*>(w) && w->objectName().startsWith("RichEdit"))) {
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
             text = w->palette().color(QPalette::Text);
         } else {
             continue;
@@ -70,6 +79,38 @@ void ExpectReadable(QWidget* window) {
             << w->objectName().toStdString() << ": " << text.name().toStdString() << " on " << back.name().toStdString();
     }
     EXPECT_GT(seen, 0);
+}
+
+// Text a control paints itself (no label or editor behind it): the pixel
+// that stands out most from the control's background, as rendered.
+void ExpectPaintedTextReads(QWidget* w) {
+    ASSERT_TRUE(w);
+    const QImage img = w->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    const QColor back = img.pixelColor(1, 1);
+    double best = 1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) best = std::max(best, qt::ContrastRatio(img.pixelColor(x, y), back));
+    EXPECT_GE(best, qt::kLegibleContrast) << w->objectName().toStdString() << " on " << back.name().toStdString();
+}
+
+// The padlock badge over the application's icon is drawn opaque, on no
+// key colour: no magenta shows, and it stands out from the button face
+// (3:1, as for a graphic that carries meaning).
+void ExpectBadgeStandsOut(TPasswordForm* f) {
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->Image2->Transparent());
+    const QImage img = f->Widget()->grab().toImage();
+    const QColor face = f->Widget()->palette().color(QPalette::Window);
+    const TRect r = f->Image2->BoundsRect();
+    double best = 1;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            EXPECT_NE(c, QColor(Qt::magenta)) << x << "," << y;
+            best = std::max(best, qt::ContrastRatio(c, face));
+        }
+    EXPECT_GE(best, 3.0) << "on " << face.name().toStdString();
 }
 
 class Contrast : public zeltest::WindowTest, public ::testing::WithParamInterface<bool> {
@@ -92,7 +133,10 @@ private:
 
 TEST_P(Contrast, ThePasswordFormReads) {
     TZELPasswordDlg dlg(nullptr);
-    user.When("PasswordForm").Type("PASS", "abc").Do([] { ExpectReadable(ZELTPasswordDlg::PassForm->Widget()); }).Click("BitBtn2");
+    user.When("PasswordForm").Type("PASS", "abc").Do([] {
+        ExpectReadable(ZELTPasswordDlg::PassForm->Widget());
+        ExpectBadgeStandsOut(ZELTPasswordDlg::PassForm);
+    }).Click("BitBtn2");
     dlg.Execute();
 }
 
@@ -108,6 +152,90 @@ TEST_P(Contrast, TheTextViewersEditorReadsOnItsWhiteBackground) {
     user.When("ZELTextViewForm").Do([] { ExpectReadable(QApplication::activeModalWidget()); }).CloseBox();
     view.Execute();
 }
+
+// The database windows, on a small SQLite database: a user table for the
+// login form, a blob that is no picture (the image window then writes a
+// note in its place) and a text column for the memo.
+class DBContrast : public Contrast {
+protected:
+    void SetUp() override {
+        Contrast::SetUp();
+        RegisterDBClasses();
+        std::string skip;
+        db = zeltest::TestDatabase::Create(zeltest::Engine::SQLite, skip);
+        ASSERT_TRUE(db) << skip;
+        db->Exec("CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT, password TEXT)");
+        db->Exec("INSERT INTO users (name, password) VALUES ('admin', 'Secret')");
+        db->Exec("CREATE TABLE items (id INTEGER PRIMARY KEY, picture BLOB, body TEXT)");
+        db->Exec("INSERT INTO items VALUES (1, X'6E6F2070696374757265', 'Ship on Monday.')");
+    }
+    void TearDown() override {
+        source.reset();
+        table.reset();
+        db.reset();
+        Contrast::TearDown();
+    }
+    TDataSource* Source(const char* name) {
+        table = std::make_unique<TTable>(nullptr);
+        table->SetDatabaseName(db->DatabaseName());
+        table->SetTableName(name);
+        source = std::make_unique<TDataSource>(nullptr);
+        source->SetDataSet(table.get());
+        return source.get();
+    }
+
+    std::unique_ptr<zeltest::TestDatabase> db;
+    std::unique_ptr<TTable> table;
+    std::unique_ptr<TDataSource> source;
+};
+
+TEST_P(DBContrast, TheDatabaseLoginFormReads) {
+    TZELDBPasswordDlg dlg(nullptr);
+    dlg.SetDataSource(Source("users"));
+    dlg.SetUserName("name");
+    dlg.SetPassword("password");
+    user.When("PasswordForm")
+        .Type("USER", "admin")
+        .Type("PASS", "abc")
+        .Do([] { ExpectReadable(ZELTDBPasswordDlg::LoginForm->Widget()); })
+        .Click("BitBtn2");
+    dlg.Execute();
+}
+
+TEST_P(DBContrast, TheImageWindowsNoteReads) {
+    TZELDBImageView view(nullptr);
+    view.SetDataSource(Source("items"));
+    view.SetDataField("picture");
+    table->Open();
+    user.When("ZELImageViewForm")
+        .Do([] {
+            auto* f = dynamic_cast<TZELImageViewForm*>(Application->FindComponent("ZELImageViewForm"));
+            ASSERT_TRUE(f);
+            ASSERT_EQ(f->DBImage1->Note(), "Not a picture");
+            ExpectPaintedTextReads(f->DBImage1->Widget());
+        })
+        .CloseBox();
+    view.Execute();
+}
+
+TEST_P(DBContrast, TheMemoWindowReads) {
+    TZELDBMemoView view(nullptr);
+    view.SetDataSource(Source("items"));
+    view.SetDataField("body");
+    table->Open();
+    user.When("ZELMemoViewForm")
+        .Do([] {
+            auto* f = dynamic_cast<TZELMemoViewForm*>(Application->FindComponent("ZELMemoViewForm"));
+            ASSERT_TRUE(f);
+            ASSERT_EQ(f->DBMemo1->Text(), "Ship on Monday.");
+            ExpectReadable(f->Widget());
+        })
+        .CloseBox();
+    view.Execute();
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, DBContrast, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
 
 INSTANTIATE_TEST_SUITE_P(Palettes, Contrast, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Dark" : "Light"; });
