@@ -32,7 +32,11 @@ QString ToQ(const vcl::String& s) { return QString::fromUtf8(s.data(), static_ca
 // part of what a dialog shows.
 QImage Framed(QWidget* window) {
     QImage body = window->grab().toImage();
-    const int bar = 24;
+    // On a scaled screen the picture has more pixels than the window has
+    // points: the frame is drawn at the same scale, pixel for pixel.
+    const qreal scale = body.devicePixelRatio();
+    body.setDevicePixelRatio(1);
+    const int bar = qRound(24 * scale);
     QImage out(body.width() + 2, body.height() + bar + 2, QImage::Format_ARGB32);
     out.fill(QColor(0x6b, 0x70, 0x78));
     QPainter p(&out);
@@ -43,10 +47,10 @@ QImage Framed(QWidget* window) {
     p.fillRect(title, g);
     QFont f = window->font();
     f.setBold(true);
-    f.setPixelSize(12);
+    f.setPixelSize(qRound(12 * scale));
     p.setFont(f);
     p.setPen(QColor(0x28, 0x2c, 0x34));
-    p.drawText(title.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+    p.drawText(title.adjusted(qRound(8 * scale), 0, -qRound(8 * scale), 0), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
     p.drawImage(1, bar + 1, body);
     p.end();
     return out;

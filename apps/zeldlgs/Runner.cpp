@@ -563,7 +563,7 @@ void ApplySecret(const TArgs& a, vcl::TComponent* c, TInputs& in) {
         secret = FirstLine(in.Stdin(String(cmd.Name) + "'s " + cmd.Secret));
     } else {
         throw EUsageError(String(cmd.Name) + ": no " + cmd.Secret + " to compare with: give " + option +
-                          "=PATH or pipe it on standard input" + (scrambleGiven ? "" : String()));
+                          "=PATH or pipe it on standard input");
     }
     if (secret.empty()) {
         throw EUsageError(String(cmd.Name) + ": the " + cmd.Secret + " to compare with is empty");
@@ -750,6 +750,7 @@ int RunCommand(const TArgs& a, char* argv0) {
     TInputs in;
 
     if (&cmd == FindCommand("askpass")) {
+        if (a.Json) throw EUsageError("askpass: --json: askpass prints the text typed and nothing else");
         if (a.Help || a.ListOptions) {
             if (a.Help) PrintCommandHelp(cmd, nullptr);
             else PrintOptionNames(cmd, nullptr);
@@ -801,15 +802,7 @@ int RunCommand(const TArgs& a, char* argv0) {
         for (const TArgs::Prop& o : a.Props)
             if (judgedAs->Secret && vcl::SameText(o.Path, judgedAs->Secret))
                 throw EUsageError("--" + o.Path + ": a secret is never taken from the command line");
-        for (const TArgs::Prop& o : a.Props) {
-            if (!o.Value) {
-                TPropTarget t = ResolvePath(c, o.Path);
-                if (!TakesBareOption(t)) throw EUsageError("--" + o.Path + " needs a value (--" + o.Path + "=VALUE)");
-                SetProperty(c, o.Path, "True", in);
-            } else {
-                SetProperty(c, o.Path, *o.Value, in);
-            }
-        }
+        ApplyProps(a, c, in);
     } else {
         const vcl::TClassInfo* ci = vcl::FindClass(cmd.Class);
         if (!ci || !ci->Create) throw EUsageError(String(cmd.Name) + ": the component " + cmd.Class + " is missing");

@@ -29,6 +29,7 @@
 
 #include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Dialogs_p.h"
+#include "vcl/qt/Forms_p.h"
 #include "vcl/qt/StdCtrls_p.h"
 #include "vcl/qt/Graphics_p.h"
 #include "win/qt/Handles_p.h"
@@ -85,7 +86,7 @@ namespace {
 // A window of ours: application-modal, named for the scripted user.
 void MakeOurs(QWidget* w, const char* name, const QString& title) {
     w->setObjectName(QString::fromLatin1(name));
-    w->setWindowTitle(title);
+    qt::SetWindowCaption(w, FromQ(title));
     w->setWindowModality(Qt::ApplicationModal);
 }
 

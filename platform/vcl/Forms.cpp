@@ -143,8 +143,15 @@ void AttachToOwner(QWidget* w) {
 class WindowOwnership : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
-            AttachToOwner(static_cast<QWidget*>(o));
+        if (!o->isWidgetType() || !static_cast<QWidget*>(o)->isWindow()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::Show) {
+            AttachToOwner(w);
+            // Once the window is mapped (showing may make its native window anew).
+            if (w->windowTitle().isEmpty()) QTimer::singleShot(0, w, [w] { KeepEmptyTitle(w); });
+        } else if (e->type() == QEvent::WindowTitleChange) {
+            KeepEmptyTitle(w);
+        }
         return false;
     }
 };
@@ -439,9 +446,9 @@ void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TCom
     TWinControl::GetChildren(proc, Root);
 }
 
-String TCustomForm::GetText() const { return qt::FromQ(Widget()->windowTitle()); }
+String TCustomForm::GetText() const { return qt::WindowCaption(Widget()); }
 
-void TCustomForm::DoSetText(const String& v) { Widget()->setWindowTitle(qt::ToQ(v)); }
+void TCustomForm::DoSetText(const String& v) { qt::SetWindowCaption(Widget(), v); }
 
 int TCustomForm::FrameWidth() const {
     QMargins m = qt::FrameMarginsOf(Widget());
@@ -937,7 +944,8 @@ void TApplication::ShowException(const Exception& E) {
     qt::EnsureApplication();
     String text = E.Message();
     if (!text.empty() && text.back() > ' ' && text.back() != '.') text += '.';
-    QMessageBox box(QMessageBox::Critical, qt::ToQ(FTitle), qt::ToQ(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString(), qt::ToQ(text), QMessageBox::Ok);
+    qt::SetWindowCaption(&box, FTitle);
     box.setObjectName("ErrorBox");
     box.setTextFormat(Qt::PlainText);  // a message may quote a file name or any data
     box.setWindowModality(Qt::ApplicationModal);

@@ -1,5 +1,7 @@
 #include "ZELTPasswordDlg.h"
 
+#include "vcl/PasswordAids.h"
+
 // Registers the package's embedded window descriptions (generated at build time).
 void ZELRegisterResources();
 
@@ -54,6 +56,9 @@ TPasswordForm::TPasswordForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     FCapt = vcl::BindField<vcl::TLabel>(this, "FCapt");
     Image1 = vcl::BindField<vcl::TImage>(this, "Image1");
     Image2 = vcl::BindField<vcl::TImage>(this, "Image2");
+    // The Caps Lock warning and the show-password button of the desktops'
+    // password prompts; PASS keeps its PasswordChar.
+    vcl::AddPasswordAids(PASS);
 }
 
 TPasswordForm::~TPasswordForm() = default;
@@ -62,6 +67,12 @@ void TPasswordForm::PASSKeyPress(vcl::TObject*, char& Key) {
     // While OK is enabled the default-button mechanism has already turned
     // Enter into a click; a disabled OK button takes no Enter either.
     if (Key == 13 && BitBtn1->OnClick && BitBtn1->Enabled()) BitBtn1->OnClick(this);
+}
+
+void TPasswordForm::SelectPasswordForRetry() {
+    if (ModalResult() != vcl::mrNone || !PASS->CanFocus()) return;
+    PASS->SelectAll();
+    PASS->SetFocus();
 }
 
 void TPasswordForm::PASSChange(vcl::TObject*) {
@@ -192,15 +203,10 @@ void TZELPasswordDlg::DoBitBtn1Click(vcl::TObject*) {
         f->Close();
         return;
     }
-    // The wrong text stays, selected, with the focus back in the edit (also
-    // after a click on OK), so the next typing replaces it.
+    // Also when a handler raises.
     struct Retry {
         TPasswordForm* f;
-        ~Retry() {
-            if (f->ModalResult() != vcl::mrNone || !f->PASS->CanFocus()) return;
-            f->PASS->SelectAll();
-            f->PASS->SetFocus();
-        }
+        ~Retry() { f->SelectPasswordForRetry(); }
     } retry{f};
     if (FOnWrongPassword) FOnWrongPassword(this);
     if (f->Attempt() >= FNoOfRetries) {

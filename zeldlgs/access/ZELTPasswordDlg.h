@@ -40,6 +40,11 @@ public:
     std::uint8_t Attempt() const { return FAttempt; }
     void SetAttempt(std::uint8_t v) { FAttempt = v; }
 
+    // After a failed attempt the wrong text stays, selected, with the focus
+    // back in PASS (also after a click on OK), so the next typing replaces
+    // it; nothing happens once the form is closing.
+    void SelectPasswordForRetry();
+
 private:
     std::uint8_t FAttempt = 0;
 };

@@ -196,9 +196,12 @@ void TZELDBPasswordDlg::DoBitBtn1Click(vcl::TObject*) {
     if (FOnOk) FOnOk(this);
     if (VerifyLogin()) {
         f->Close();
-    } else if (f->Attempt() >= FNoOfRetries) {
-        f->Close();
-        if (FAfterRetries) FAfterRetries(this);
+    } else {
+        if (f->Attempt() >= FNoOfRetries) {
+            f->Close();
+            if (FAfterRetries) FAfterRetries(this);
+        }
+        f->SelectPasswordForRetry();
     }
     f->SetAttempt(static_cast<std::uint8_t>(f->Attempt() + 1));
 }
@@ -225,14 +228,22 @@ bool TZELDBPasswordDlg::VerifyLogin() {
         }
         table->SetIndexFieldNames(FDataUserName);
         table->Open();
-        const vcl::String typed = f->PASS->Text();
+        // The copies of the secrets taken for the check are wiped however
+        // it ends.
+        struct Secrets {
+            vcl::String typed, stored;
+            ~Secrets() {
+                vcl::WipeString(typed);
+                vcl::WipeString(stored);
+            }
+        } secret{f->PASS->Text(), {}};
         if (!table->FindKey({f->USER->Text()})) {
             // As long as checking a stored hash would take.
-            ZELTDBPasswordDlg::PasswordMatches(ZELTDBPasswordDlg::DummyHash, typed);
+            ZELTDBPasswordDlg::PasswordMatches(ZELTDBPasswordDlg::DummyHash, secret.typed);
             throw vcl::EDatabaseError(FErrorMessage);
         }
-        const vcl::String stored = table->FieldByName(FDataPassword)->AsString();
-        if (ZELTDBPasswordDlg::PasswordMatches(stored, typed)) {
+        secret.stored = table->FieldByName(FDataPassword)->AsString();
+        if (ZELTDBPasswordDlg::PasswordMatches(secret.stored, secret.typed)) {
             result = true;
             if (FOnRightPassword) FOnRightPassword(this);
         } else {

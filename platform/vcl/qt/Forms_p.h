@@ -44,6 +44,14 @@ private:
 // Set by the menus unit: the menu bar widget of a main menu, made on first use.
 extern QWidget* (*MenuBarOf)(TMainMenu* menu);
 
+// A window's title is exactly its caption, "[*]" included (Qt would read
+// that as the place of its modified mark).
+void SetWindowCaption(QWidget* w, const String& caption);
+String WindowCaption(const QWidget* w);
+// An empty title stays empty on X11, where Qt's platform would put the
+// program's name in; called whenever a window shows or its title changes.
+void KeepEmptyTitle(QWidget* w);
+
 // The frame the window manager puts around a top-level window: its own
 // once it is framed; before that (the window manager frames a window only
 // after it is mapped) the frame of a framed window of ours of the same

@@ -3,11 +3,21 @@
 // the event loop, so a folder of 100,000 subfolders never holds the window
 // up; the callback hears when the window is ready and every selection
 // change, and answers come back through messages to the window's handle.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QShortcut>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -25,7 +35,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +50,7 @@
 #include "vcl/qt/Controls_p.h"
 #include "win/ShlObj.h"
 #include "win/WinUser.h"
+#include "win/qt/BrowseWindow_p.h"
 #include "win/qt/Handles_p.h"
 
 namespace win {
@@ -122,6 +136,8 @@ struct Node {
     std::uint32_t seq = UINT32_MAX;
     std::string key;
     enum State : std::uint8_t { Unlisted, Listing, Listed } state = Unlisted;
+    bool denied = false;       // the "permission denied" row of a folder that cannot be read
+    bool refreshAfter = false; // the folder changed while it was being listed
     bool probed = false;       // asked whether it has subfolders
     bool hasFolders = true;    // the answer, until it is listed
     std::vector<std::unique_ptr<Node>> children;
@@ -174,6 +190,25 @@ public:
     std::function<void()> BeforeReorder, AfterReorder;
     // Called after new children were shown.
     std::function<void()> Grown;
+    // Called before a child that went from the file system leaves the tree.
+    std::function<void(Node*)> BeforeRemove;
+    // Whether a child no longer listed stays (the selection and the folders above it).
+    std::function<bool(Node*)> Keep;
+    // A new name typed for the node being renamed.
+    std::function<bool(Node*, const QString&)> Rename;
+    // The row being renamed, the only one that can be edited.
+    QPersistentModelIndex Renaming;
+
+    void KnownEmpty(Node* n) {
+        if (n->probed && !n->hasFolders) return;
+        n->probed = true;
+        n->hasFolders = false;
+        QModelIndex i = IndexOf(n);
+        emit dataChanged(i, i);
+    }
+
+    bool ShowHidden() const { return FShowHidden; }
+    void SetShowHidden(bool on) { FShowHidden = on; }
 
     Node* Root() { return FTop.children.front().get(); }
     const std::string& RootIds() const { return FRootIds; }
@@ -217,6 +252,7 @@ public:
 
     DWORD ListFlags(const Node& n) const {
         DWORD f = SHCONTF_FOLDERS;
+        if (FShowHidden) f |= SHCONTF_INCLUDEHIDDEN;
         if ((FFlags & BIF_BROWSEFORPRINTER) && n.item.kind == skVirtualFolder && n.item.csidl == CSIDL_PRINTERS)
             f |= SHCONTF_NONFOLDERS;
         return f;
@@ -228,6 +264,7 @@ public:
         std::string list = ListOf(n);
         n->lister = std::make_unique<ShellEnum>(AsList(list), ListFlags(*n));
         if (FAILED(n->lister->Status())) {
+            if (n->lister->Status() == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) AddDenied(n);
             Finish(n);
             return;
         }
@@ -249,7 +286,9 @@ public:
     void Probe(Node* n) {
         n->probed = true;
         std::string list = ListOf(n);
-        n->hasFolders = ShellHasChildren(AsList(list), ListFlags(*n));
+        // A folder that cannot be read keeps its expander: opening it says why it is empty.
+        n->hasFolders = ShellHasChildren(AsList(list), ListFlags(*n)) ||
+                        (!n->item.path.empty() && faccessat(AT_FDCWD, n->item.path.c_str(), R_OK | X_OK, AT_EACCESS) != 0);
         if (!n->hasFolders) {
             QModelIndex i = IndexOf(n);
             emit dataChanged(i, i);  // the view drops the node's expander
@@ -281,6 +320,77 @@ public:
             at += cb;
         }
         return n;
+    }
+
+    // Reads a listed folder again and shows what changed: children that went
+    // leave, new ones take their sorted place. A folder still being listed
+    // is read again once its listing is done.
+    void Refresh(Node* n) {
+        if (!n) return;
+        if (n->state == Node::Listing) {
+            n->refreshAfter = true;
+            return;
+        }
+        if (n->state != Node::Listed) return;
+        std::string list = ListOf(n);
+        ShellEnum e(AsList(list), ListFlags(*n));
+        std::vector<ShellItem> items;
+        const bool denied = e.Status() == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        if (SUCCEEDED(e.Status()))
+            while (e.Next(items, 4096)) {
+            }
+        std::unordered_set<std::string> now;
+        for (const ShellItem& it : items)
+            if (Shown(it)) now.insert(it.id);
+        for (std::size_t r = n->children.size(); r-- > 0;) {
+            Node* c = n->children[r].get();
+            bool stays = c->denied ? denied : (now.erase(c->item.id) > 0 || (c->item.hidden && Keep && Keep(c)));
+            if (!stays) RemoveChild(n, static_cast<int>(r));
+        }
+        for (ShellItem& it : items) {
+            if (!now.count(it.id)) continue;
+            now.erase(it.id);
+            ShowEarly(n, std::move(it));
+        }
+        if (denied && (n->children.empty() || !n->children.front()->denied)) AddDenied(n);
+        // Folders not opened yet that showed no subfolders are asked again
+        // (not the one being renamed: its editor would start over).
+        for (auto& c : n->children)
+            if (c->state == Node::Unlisted && c->probed && !c->hasFolders &&
+                !(Renaming.isValid() && NodeOf(Renaming) == c.get())) {
+                c->probed = false;
+                c->hasFolders = true;
+                QModelIndex i = IndexOf(c.get());
+                emit dataChanged(i, i);
+            }
+        if (n->children.empty()) {
+            QModelIndex i = IndexOf(n);
+            emit dataChanged(i, i);
+        }
+        if (Grown) Grown();
+    }
+
+    // Refresh for every listed folder at and below n.
+    void RefreshAll(Node* n) {
+        Refresh(n);
+        for (std::size_t r = 0; r < n->children.size(); ++r)
+            if (n->children[r]->state != Node::Unlisted) RefreshAll(n->children[r].get());
+    }
+
+    // The listed nodes of a file-system folder (several routes may lead to it).
+    void NodesAt(const std::string& path, std::vector<Node*>& out, Node* from = nullptr) {
+        Node* n = from ? from : Root();
+        // Only a folder of the file system holds nothing but what lies under its path.
+        if (n->item.kind == skFileSystem && !n->item.path.empty()) {
+            const std::string& p = n->item.path;
+            if (p == path) {
+                if (n->state != Node::Unlisted) out.push_back(n);
+            } else if (!(p == "/" || (path.size() > p.size() && path.compare(0, p.size(), p) == 0 && path[p.size()] == '/'))) {
+                return;
+            }
+        }
+        for (auto& c : n->children)
+            if (!c->children.empty()) NodesAt(path, out, c.get());
     }
 
     // ---- QAbstractItemModel ----
@@ -317,24 +427,70 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
+        if (NodeOf(index)->denied) return Qt::ItemNeverHasChildren;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (!CanOpen(*NodeOf(index))) f |= Qt::ItemNeverHasChildren;
+        if (Renaming.isValid() && Renaming == index) f |= Qt::ItemIsEditable;
         return f;
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
-        const ShellItem& it = NodeOf(index)->item;
+        const Node* n = NodeOf(index);
+        const ShellItem& it = n->item;
+        if (n->denied) {
+            if (role == Qt::DisplayRole) return QStringLiteral("permission denied");
+            if (role == Qt::FontRole) {
+                QFont f = QApplication::font();
+                f.setItalic(true);
+                return f;
+            }
+            return {};
+        }
         switch (role) {
-        case Qt::DisplayRole: return QString::fromUtf8(it.displayName.data(), static_cast<qsizetype>(it.displayName.size()));
+        case Qt::DisplayRole: return browse::ShownName(it.displayName);
+        case Qt::EditRole: return QString::fromUtf8(it.displayName.data(), static_cast<qsizetype>(it.displayName.size()));
         case Qt::DecorationRole: return FIcons[it.icon <= siItem ? it.icon : siItem];
         case Qt::ToolTipRole:
             if (it.path.empty()) return {};
-            return QString::fromUtf8(it.path.data(), static_cast<qsizetype>(it.path.size()));
+            return browse::ShownName(it.path);
         default: return {};
         }
     }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !index.isValid() || Renaming != index || !Rename) return false;
+        return Rename(NodeOf(index), value.toString());
+    }
 
 private:
+    void AddDenied(Node* n) {
+        auto c = std::make_unique<Node>();
+        c->parent = n;
+        c->denied = true;
+        c->state = Node::Listed;
+        beginInsertRows(IndexOf(n), 0, 0);
+        n->children.insert(n->children.begin(), std::move(c));
+        Renumber(n);
+        endInsertRows();
+    }
+
+    static bool Within(const Node* n, const Node* top) {
+        for (; n; n = n->parent)
+            if (n == top) return true;
+        return false;
+    }
+
+    void RemoveChild(Node* n, int row) {
+        Node* c = n->children[static_cast<std::size_t>(row)].get();
+        if (BeforeRemove) BeforeRemove(c);
+        row = c->row;  // the callback may have shown a sibling meanwhile
+        FListing.erase(std::remove_if(FListing.begin(), FListing.end(), [c](Node* l) { return Within(l, c); }),
+                       FListing.end());
+        beginRemoveRows(IndexOf(n), row, row);
+        n->children.erase(n->children.begin() + row);
+        Renumber(n, static_cast<std::size_t>(row));
+        endRemoveRows();
+    }
+
     Node* FindChild(Node* n, const std::string& id) {
         for (auto& c : n->children)
             if (c->item.id == id) return c.get();
@@ -382,6 +538,10 @@ private:
                 FListing.erase(FListing.begin() + static_cast<std::ptrdiff_t>(i));
                 Show(n);
                 Finish(n);
+                if (n->refreshAfter) {
+                    n->refreshAfter = false;
+                    Refresh(n);
+                }
             }
         }
         qint64 now = FClock.elapsed();
@@ -468,6 +628,7 @@ private:
     }
 
     UINT FFlags;
+    bool FShowHidden = false;
     std::string FRootIds;
     Node FTop;  // holds the root; not shown
     std::vector<Node*> FListing;
@@ -507,6 +668,46 @@ public:
             FStatus->setMinimumHeight(FStatus->fontMetrics().height());
             v->addWidget(FStatus);
         }
+        const bool folders = !(flags & (BIF_BROWSEFORCOMPUTER | BIF_BROWSEFORPRINTER));
+
+        // The location entry: shown on Ctrl+L or when "/" or "~" is typed in the tree.
+        FLocationRow = new QWidget;
+        auto* loc = new QHBoxLayout(FLocationRow);
+        loc->setContentsMargins(0, 0, 0, 0);
+        auto* locLabel = new QLabel("&Location:");
+        FLocation = new QLineEdit;
+        FLocation->setObjectName("Location");
+        locLabel->setBuddy(FLocation);
+        loc->addWidget(locLabel);
+        loc->addWidget(FLocation, 1);
+        FLocationRow->setVisible(false);
+        v->addWidget(FLocationRow);
+        FMessage = new QLabel;
+        FMessage->setObjectName("Message");
+        FMessage->setTextFormat(Qt::PlainText);
+        FMessage->setWordWrap(true);
+        FMessage->setVisible(false);
+        FMessage->setAccessibleName("Message");
+        v->addWidget(FMessage);
+
+        auto* middle = new QHBoxLayout;
+        v->addLayout(middle, 1);
+        FPlaces = new QListWidget;
+        FPlaces->setObjectName("Places");
+        FPlaces->setAccessibleName("Places");
+        FPlaces->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        if (folders) {
+            for (browse::Place& p : browse::Places()) {
+                // Only places the tree can show.
+                if (ShellParsePathUnder(AsList(FRootList), p.path).empty()) continue;
+                auto* item = new QListWidgetItem(p.icon, p.label, FPlaces);
+                item->setData(Qt::UserRole, QByteArray::fromStdString(p.path));
+                item->setToolTip(browse::ShownName(p.path));
+            }
+        }
+        FPlaces->setVisible(FPlaces->count() > 0);
+        FPlaces->setFixedWidth(std::clamp(FPlaces->sizeHintForColumn(0) + 2 * FPlaces->frameWidth() + 12, 96, 180));
+        middle->addWidget(FPlaces);
 
         FTree = new QTreeView;
         FTree->setObjectName("FolderTree");
@@ -517,9 +718,20 @@ public:
         FTree->setSelectionMode(QAbstractItemView::SingleSelection);
         FTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         FTree->setModel(&FModel);
-        v->addWidget(FTree, 1);
+        middle->addWidget(FTree, 1);
 
         auto* row = new QHBoxLayout;
+        FNewFolder = new QPushButton("New Folder");
+        FNewFolder->setObjectName("NewFolder");
+        FNewFolder->setAutoDefault(false);
+        // A click leaves the focus where the work is: in the new folder's name.
+        FNewFolder->setFocusPolicy(Qt::TabFocus);
+        FNewFolder->setVisible(folders);
+        FShowHidden = new QCheckBox("Show hidden folders");
+        FShowHidden->setObjectName("ShowHidden");
+        FShowHidden->setVisible(folders);
+        row->addWidget(FNewFolder);
+        row->addWidget(FShowHidden);
         row->addStretch();
         FOk = new QPushButton("OK");
         FOk->setObjectName("OK");
@@ -536,7 +748,11 @@ public:
                 [this](const QModelIndex& current) { vcl::CallGuarded(nullptr, [&] { SelectionChanged(current); }); });
         connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex& i) {
             vcl::CallGuarded(nullptr, [&] {
-                FModel.StartListing(BrowseModel::NodeOf(i));
+                Node* n = BrowseModel::NodeOf(i);
+                Watch(n);
+                // A folder read before and closed since may have changed meanwhile.
+                if (n->state == Node::Listed) FModel.Refresh(n);
+                FModel.StartListing(n);
                 QueueProbe();
             });
         });
@@ -544,6 +760,36 @@ public:
         FModel.BeforeReorder = [this] { RememberSelection(); };
         FModel.AfterReorder = [this] { RestoreSelection(); };
         FModel.Grown = [this] { QueueProbe(); };
+        FModel.BeforeRemove = [this](Node* gone) { LeaveRemoved(gone); };
+        FModel.Keep = [this](Node* n) { return OnSelectionPath(n); };
+        FModel.Rename = [this](Node* n, const QString& name) { return RenameFolder(n, name); };
+
+        connect(FNewFolder, &QPushButton::clicked, this, [this] { vcl::CallGuarded(nullptr, [this] { NewFolder(); }); });
+        connect(FShowHidden, &QCheckBox::toggled, this, [this](bool on) {
+            vcl::CallGuarded(nullptr, [&] {
+                FModel.SetShowHidden(on);
+                FModel.RefreshAll(FModel.Root());
+            });
+        });
+        connect(FPlaces, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { vcl::CallGuarded(nullptr, [&] { GoToPlace(i); }); });
+        connect(FPlaces, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) { vcl::CallGuarded(nullptr, [&] { GoToPlace(i); }); });
+        connect(FTree, &QTreeView::collapsed, this, [this](const QModelIndex& i) { vcl::CallGuarded(nullptr, [&] { Collapsed(i); }); });
+        connect(&FWatch, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+            FChanged.insert(path.toUtf8().toStdString());
+            if (!FChangedTimer.isActive()) FChangedTimer.start();
+        });
+        FChangedTimer.setSingleShot(true);
+        FChangedTimer.setInterval(50);
+        connect(&FChangedTimer, &QTimer::timeout, this, [this] { vcl::CallGuarded(nullptr, [this] { FolderChanged(); }); });
+        connect(FLocation, &QLineEdit::textEdited, this, [this](const QString& t) { vcl::CallGuarded(nullptr, [&] { Complete(t); }); });
+        FLocation->installEventFilter(this);
+        FTree->installEventFilter(this);
+        if (folders) {
+            auto* showLocation = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+            connect(showLocation, &QShortcut::activated, this, [this] { OpenLocation({}); });
+            auto* hidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+            connect(hidden, &QShortcut::activated, FShowHidden, &QCheckBox::toggle);
+        }
 
         FHandle = qt::HandleOf(this);
         qt::SetWindowProc(FHandle, [this](HWND h, UINT msg, WPARAM wp, LPARAM lp) { return Proc(h, msg, wp, lp); });
@@ -557,7 +803,8 @@ public:
 
         // The size and place are settled before the window is shown, so
         // nothing moves it once the callback has placed it.
-        QSize size = sizeHint().expandedTo(QSize(360, 420));
+        FTree->setFocus();
+        QSize size = sizeHint().expandedTo(QSize(FPlaces->isVisible() ? 520 : 360, 420));
         resize(size);
         QWidget* over = owner && owner->isVisible() ? owner->window() : nullptr;
         QRect area = over ? over->frameGeometry()
@@ -580,6 +827,20 @@ public:
     const ShellItem& ChosenItem() const { return FChosenItem; }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // F5 from wherever the focus is: every open folder is read again.
+        if (e->key() == Qt::Key_F5 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            vcl::CallGuarded(nullptr, [this] { ReloadAll(); });
+            return;
+        }
+        // Enter and Escape in a folder's name editor end the editing, not the window.
+        QWidget* focus = QApplication::focusWidget();
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) && focus &&
+            FTree->viewport()->isAncestorOf(focus))
+            return;
+        QDialog::keyPressEvent(e);
+    }
+
     void showEvent(QShowEvent* e) override {
         QDialog::showEvent(e);
         if (FInitStarted) return;
@@ -611,6 +872,16 @@ private:
         // The first selection is a change too: report it unless the callback
         // made one of its own.
         if (isVisible() && !FSelectionReported) SelectionChanged(FTree->currentIndex());
+        // The first selection is shown in the middle of the view.
+        if (isVisible()) {
+            FTree->scrollTo(FTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+            QPointer<QTreeView> tree = FTree;
+            QPersistentModelIndex keep(FTree->currentIndex());
+            QTimer::singleShot(0, this, [tree, keep] {
+                if (tree && keep.isValid() && tree->currentIndex() == keep)
+                    tree->scrollTo(keep, QAbstractItemView::PositionAtCenter);
+            });
+        }
         QueueProbe();
     }
 
@@ -705,6 +976,234 @@ private:
         return true;
     }
 
+    // ---- what users of the common desktops' folder choosers reach for ----
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (o == FTree && plain && FLocation && !(FInfo.ulFlags & (BIF_BROWSEFORCOMPUTER | BIF_BROWSEFORPRINTER)) &&
+            (k->text() == "/" || k->text() == "~")) {
+            OpenLocation(k->text());
+            return true;
+        }
+        if (o == FLocation) {
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                vcl::CallGuarded(nullptr, [this] { GoToLocation(); });
+                return true;  // the location's Enter is not OK
+            }
+            if (k->key() == Qt::Key_Tab && plain && !(k->modifiers() & Qt::ShiftModifier)) {
+                vcl::CallGuarded(nullptr, [this] { AcceptCompletion(); });
+                return true;
+            }
+        }
+        return QDialog::eventFilter(o, e);
+    }
+
+    void Say(const QString& text) {
+        FMessage->setText(text);
+        FMessage->setVisible(!text.isEmpty());
+    }
+
+    std::string SelectedPath() const {
+        Node* n = FTree->currentIndex().isValid() ? BrowseModel::NodeOf(FTree->currentIndex()) : nullptr;
+        return n && n->item.fileSystem ? n->item.path : std::string();
+    }
+
+    void OpenLocation(const QString& typed) {
+        FLocationRow->setVisible(true);
+        FLocation->setFocus(Qt::ShortcutFocusReason);
+        if (!typed.isEmpty()) {
+            FLocation->setText(typed);
+            FLocation->setCursorPosition(static_cast<int>(typed.size()));
+        } else {
+            std::string path = SelectedPath();
+            if (!path.empty() && browse::ValidUtf8(path))
+                FLocation->setText(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())) + (path == "/" ? "" : "/"));
+            FLocation->selectAll();
+        }
+    }
+
+    // Typed text grows with the common part of the names it can still become,
+    // selected, so typing on replaces it.
+    void Complete(const QString& text) {
+        const bool grew = text.size() > FLastTyped.size() && text.startsWith(FLastTyped);
+        FLastTyped = text;
+        Say({});
+        if (!grew || FLocation->cursorPosition() != text.size()) return;
+        QString more = browse::CompletionOf(text, SelectedPath(), FModel.ShowHidden());
+        if (more.isEmpty()) return;
+        FLocation->setText(text + more);
+        FLocation->setSelection(static_cast<int>(text.size()), static_cast<int>(more.size()));
+    }
+
+    // Tab takes the completion, and a folder's slash so the next name can follow.
+    void AcceptCompletion() {
+        FLocation->deselect();
+        FLocation->end(false);
+        QString text = FLocation->text();
+        std::string path = browse::ExpandLocation(text, SelectedPath());
+        struct stat st;
+        if (!text.isEmpty() && !text.endsWith('/') && !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            text += '/';
+        FLocation->setText(text);
+        FLastTyped = text;
+    }
+
+    void GoToLocation() {
+        const QString text = FLocation->text();
+        FLastTyped = text;
+        const std::string path = browse::ExpandLocation(text, SelectedPath());
+        if (path.empty()) {
+            Say("Type the path of a folder.");
+            return;
+        }
+        const QString shown = browse::ShownName(path);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            Say(errno == EACCES ? QString("Permission denied: %1").arg(shown) : QString("No such folder: %1").arg(shown));
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            Say(QString("Not a folder: %1").arg(shown));
+            return;
+        }
+        if (!Select(true, reinterpret_cast<LPARAM>(path.c_str()))) {
+            Say(QString("Not shown in this window: %1").arg(shown));
+            return;
+        }
+        Say({});
+        FTree->setFocus(Qt::OtherFocusReason);
+    }
+
+    void GoToPlace(QListWidgetItem* item) {
+        if (!item) return;
+        const std::string path = item->data(Qt::UserRole).toByteArray().toStdString();
+        if (Select(true, reinterpret_cast<LPARAM>(path.c_str()))) Say({});
+        else Say(QString("Not shown in this window: %1").arg(browse::ShownName(path)));
+    }
+
+    void NewFolder() {
+        Node* n = FTree->currentIndex().isValid() ? BrowseModel::NodeOf(FTree->currentIndex()) : nullptr;
+        if (!n || !n->item.fileSystem || !n->item.folder || n->item.path.empty()) {
+            Say(QString("New folders can only be made in a folder of the file system, not in %1.")
+                    .arg(n ? browse::ShownName(n->item.displayName) : QString("nothing")));
+            return;
+        }
+        const std::string& dir = n->item.path;
+        if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            Say(QString("Cannot make a folder in %1: %2").arg(browse::ShownName(dir), QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
+        std::string made;
+        for (int i = 1; i < 10000 && made.empty(); ++i) {
+            std::string path = (dir == "/" ? std::string() : dir) + "/New Folder" + (i > 1 ? " " + std::to_string(i) : std::string());
+            if (mkdir(path.c_str(), 0777) == 0) made = path;
+            else if (errno != EEXIST) {
+                Say(QString("Cannot make a folder in %1: %2").arg(browse::ShownName(dir), QString::fromLocal8Bit(std::strerror(errno))));
+                return;
+            }
+        }
+        if (made.empty() || !Select(true, reinterpret_cast<LPARAM>(made.c_str()))) {
+            Say(QString("The new folder %1 cannot be shown here.").arg(browse::ShownName(made)));
+            return;
+        }
+        Say({});
+        // A new folder is empty: known now, so no later answer resets its editor.
+        FModel.KnownEmpty(BrowseModel::NodeOf(FTree->currentIndex()));
+        FModel.Renaming = QPersistentModelIndex(FTree->currentIndex());
+        FTree->edit(FTree->currentIndex());
+        // The proposed name is selected, so typing replaces it.
+        for (auto* editor : FTree->viewport()->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            editor->selectAll();
+    }
+
+    bool RenameFolder(Node* n, const QString& name) {
+        FModel.Renaming = QPersistentModelIndex();
+        const std::string to = name.toUtf8().toStdString();
+        if (to == n->item.displayName) return false;
+        if (to.empty() || to == "." || to == ".." || to.find('/') != std::string::npos) {
+            Say(QString("A folder name cannot be empty, \".\", \"..\" or hold a \"/\"."));
+            return false;
+        }
+        const std::string from = n->item.path;
+        const std::string dir = from.substr(0, from.rfind('/'));
+        const std::string path = (dir.empty() ? std::string() : dir) + "/" + to;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0) {
+            Say(QString("Cannot rename %1: %2 already exists.").arg(browse::ShownName(from), browse::ShownName(path)));
+            return false;
+        }
+        if (std::rename(from.c_str(), path.c_str()) != 0) {
+            Say(QString("Cannot rename %1: %2").arg(browse::ShownName(from), QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        Say({});
+        // The tree follows once the editor has let go of the row.
+        QTimer::singleShot(0, this, [this, dir, path] {
+            vcl::CallGuarded(nullptr, [&] {
+                std::vector<Node*> at;
+                FModel.NodesAt(dir.empty() ? "/" : dir, at);
+                for (Node* d : at) FModel.Refresh(d);
+                Select(true, reinterpret_cast<LPARAM>(path.c_str()));
+            });
+        });
+        return true;
+    }
+
+    // The selection never stays inside a folder that went away or was closed.
+    void LeaveRemoved(Node* gone) {
+        QModelIndex cur = FTree->currentIndex();
+        for (Node* n = cur.isValid() ? BrowseModel::NodeOf(cur) : nullptr; n; n = n->parent)
+            if (n == gone) {
+                FTree->setCurrentIndex(FModel.IndexOf(gone->parent));
+                return;
+            }
+    }
+    bool OnSelectionPath(Node* n) const {
+        QModelIndex cur = FTree->currentIndex();
+        for (Node* c = cur.isValid() ? BrowseModel::NodeOf(cur) : nullptr; c; c = c->parent)
+            if (c == n) return true;
+        return false;
+    }
+    void Collapsed(const QModelIndex& i) {
+        Node* folder = BrowseModel::NodeOf(i);
+        if (folder && folder->item.fileSystem && !folder->item.path.empty())
+            FWatch.removePath(QString::fromUtf8(folder->item.path.data(), static_cast<qsizetype>(folder->item.path.size())));
+        QModelIndex cur = FTree->currentIndex();
+        for (Node* n = cur.isValid() ? BrowseModel::NodeOf(cur)->parent : nullptr; n; n = n->parent)
+            if (n == folder) {
+                FTree->setCurrentIndex(i);
+                return;
+            }
+    }
+
+    void Watch(Node* n) {
+        if (!n || !n->item.fileSystem || n->item.path.empty()) return;
+        const QString path = QString::fromUtf8(n->item.path.data(), static_cast<qsizetype>(n->item.path.size()));
+        // A folder the user cannot read cannot be watched either.
+        if (faccessat(AT_FDCWD, n->item.path.c_str(), R_OK | X_OK, AT_EACCESS) == 0 && !FWatch.directories().contains(path))
+            FWatch.addPath(path);
+    }
+
+    void FolderChanged() {
+        std::set<std::string> changed;
+        changed.swap(FChanged);
+        for (const std::string& path : changed) {
+            std::vector<Node*> at;
+            FModel.NodesAt(path, at);
+            if (at.empty()) FWatch.removePath(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+            for (Node* n : at)
+                if (FTree->isExpanded(FModel.IndexOf(n))) FModel.Refresh(n);
+        }
+    }
+
+    // F5: every open folder is read again.
+    void ReloadAll() {
+        FModel.RefreshAll(FModel.Root());
+        QueueProbe();
+    }
+
     // While an open folder fills, the selection stays where it is on the screen.
     void RememberSelection() {
         QModelIndex cur = FTree->currentIndex();
@@ -751,6 +1250,16 @@ private:
     std::string FRootList = Terminated(FModel.RootIds());
     QLabel* FTitle = nullptr;
     QLabel* FStatus = nullptr;
+    QWidget* FLocationRow = nullptr;
+    QLineEdit* FLocation = nullptr;
+    QString FLastTyped;
+    QLabel* FMessage = nullptr;
+    QListWidget* FPlaces = nullptr;
+    QPushButton* FNewFolder = nullptr;
+    QCheckBox* FShowHidden = nullptr;
+    QFileSystemWatcher FWatch;
+    std::set<std::string> FChanged;
+    QTimer FChangedTimer;
     QTreeView* FTree = nullptr;
     QPushButton* FOk = nullptr;
     QPushButton* FCancel = nullptr;

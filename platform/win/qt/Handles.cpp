@@ -146,16 +146,16 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         w->close();
         return 0;
     case WM_SETTEXT:
-        w->setWindowTitle(QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+        vcl::qt::SetWindowCaption(w, lParam ? reinterpret_cast<const char*>(lParam) : "");
         return TRUE;
     case WM_GETTEXTLENGTH:
-        return w->windowTitle().toUtf8().size();
+        return static_cast<LRESULT>(vcl::qt::WindowCaption(w).size());
     case WM_GETTEXT: {
-        QByteArray b = w->windowTitle().toUtf8();
+        std::string b = vcl::qt::WindowCaption(w);
         auto* buf = reinterpret_cast<char*>(lParam);
         if (!buf || wParam == 0) return 0;
-        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(b.size()), wParam - 1);
-        std::memcpy(buf, b.constData(), n);
+        std::size_t n = std::min<std::size_t>(b.size(), wParam - 1);
+        std::memcpy(buf, b.data(), n);
         buf[n] = '\0';
         return static_cast<LRESULT>(n);
     }

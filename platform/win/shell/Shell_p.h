@@ -73,6 +73,8 @@ std::string DataHome();
 std::vector<std::string> DataDirs();
 // An XDG user folder; the home folder where none is set.
 std::string UserDir(std::string_view key);
+// The file manager's bookmarks of local folders that exist: path and label.
+std::vector<std::pair<std::string, std::string>> Bookmarks();
 std::string BaseName(std::string_view path);
 std::string JoinPath(const std::string& dir, std::string_view name);
 // The file-system path of a special folder that is one, else empty.

@@ -276,6 +276,7 @@ TEST(Zeldlgs, BadCommandLinesFailWithWhatWasExpected) {
         {{"run"}, "no form file"},
         {{"run", badForm}, "bad.zfm"},
         {{"askpass", "--FormCaption=x"}, "unknown option --FormCaption"},
+        {{"askpass", "--json"}, "askpass prints the text typed and nothing else"},
     };
     for (const Case& c : cases) {
         TResult r = RunProgram(c.args, "");

@@ -65,6 +65,25 @@ TEST_F(Frames, AFormsSizeIsItsOuterFrame) {
     }
 }
 
+// The same for a form opened from another one (which makes it a dialog
+// that belongs to that one).
+TEST_F(Frames, AFormOpenedFromAnotherKeepsItsOuterFrame) {
+    TForm host(nullptr);
+    host.SetName("Host");
+    host.SetBounds(10, 10, 300, 200);
+    TForm f(nullptr);
+    f.SetName("Framed");
+    f.SetBounds(0, 0, 500, 350);
+    f.SetPosition(poScreenCenter);
+    user.When("Host").Do([&] { QTimer::singleShot(0, [&] { f.ShowModal(); }); });
+    user.When("Framed").Do([&] {
+        ExpectCentredFrame(f.Widget(), 500, 350);
+        f.SetModalResult(mrOk);
+    });
+    user.When("Host").Do([&] { host.SetModalResult(mrOk); });
+    host.ShowModal();
+}
+
 TEST_F(Frames, ThePasswordFormIsItsSettingsSizeCentred) {
     for (auto [w, h] : {std::pair{350, 150}, {500, 350}}) {
         TZELPasswordDlg dlg(nullptr);

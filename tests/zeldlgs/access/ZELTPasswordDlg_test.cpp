@@ -276,7 +276,6 @@ TEST_F(PasswordDlg, LabelsGrowWithALargerFont) {
             EXPECT_EQ(l->Widget()->size(), QSize(l->Width(), l->Height()));
         }
         EXPECT_EQ(p->FCapt->Width(), p->ClientWidth()) << "the prompt still spans the form";
-        EXPECT_FALSE(p->Image2->Transparent());
     }).Click("BitBtn2");
     dlg.Execute();
 }

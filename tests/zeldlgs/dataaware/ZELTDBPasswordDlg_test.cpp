@@ -283,6 +283,38 @@ TEST_P(DBLogin, FailedAttemptsRunOutAndEachExecuteStartsAfresh) {
     EXPECT_EQ(log, kUnknown) << "the close box fires nothing";
 }
 
+// After a failed check, by Enter or by a click on OK, for a wrong password
+// and for an unknown user alike, the wrong password is selected in the
+// focused password edit: the next keys replace it.
+TEST_P(DBLogin, ARetryReplacesTheWrongPassword) {
+    for (bool click : {false, true}) {
+        for (const char* name : {"admin", "nobody"}) {
+            SCOPED_TRACE(std::string(click ? "click, " : "Enter, ") + name);
+            log.clear();
+            dlg->SetNoOfRetries(3);
+            auto& s = user.When("PasswordForm").Type("USER", name).Type("PASS", "nope");
+            if (click) s.Click("BitBtn1");
+            else s.Focus("PASS").PressKey(VK_RETURN);
+            s.Do([] {
+                 ASSERT_TRUE(FormOpen());
+                 auto* edit = static_cast<QLineEdit*>(LoginForm->PASS->Widget());
+                 EXPECT_TRUE(LoginForm->PASS->Focused());
+                 EXPECT_EQ(edit->selectedText(), "nope");
+                 LoginForm->USER->SetText("admin");
+             })
+                .PressKey('S');
+            s.Do([] {
+                EXPECT_EQ(LoginForm->PASS->Text(), "s") << "the key replaced the wrong text";
+                LoginForm->PASS->SetText("Secret");
+            }).PressKey(VK_RETURN);
+            EXPECT_TRUE(dlg->Execute());
+            user.Finish();
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "OnRightPassword");
+        }
+    }
+}
+
 TEST_P(DBLogin, CancelChecksNothing) {
     user.When("PasswordForm").Type("USER", "admin").Type("PASS", "Secret").Click("BitBtn2");
     EXPECT_TRUE(dlg->Execute());

@@ -789,7 +789,14 @@ namespace {
 
 QWidget* EditorWidget() { return fvwf->RichEdit1->Widget(); }
 void Keys(const char* text) { QTest::keyClicks(QApplication::focusWidget(), text); }
-void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+// A key goes to the focus widget; right after a nested dialog closes the focus
+// may not be back yet, and then the key goes to the window, as it would on screen.
+void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* to = QApplication::focusWidget();
+    if (!to) to = QApplication::activeModalWidget();
+    ASSERT_NE(to, nullptr) << "no window to type into";
+    QTest::keyClick(to, k, m);
+}
 String Status() {
     String s;
     for (int i = 0; i < 3; ++i) s += (i ? " | " : "") + fvwf->StatusLine()->PanelText(i);
