@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 """Draws the padlock badge at the lower right of the password form's icon:
 a 20 x 20 pixel, 24-bit bitmap (a 1254-byte BMP file), and writes it as the
-Picture.Data of Image2 in zeldlgs/resources/TPasswordForm.zfm.
+Picture.Data of Image2 in zeldlgs/resources/TPasswordForm.zfm. The same
+badge, drawn from its shapes at twice the size (40 x 40, antialiased), goes
+to zeldlgs/resources/padlock@2x.png, and the 1x file beside it as
+padlock.bmp: the package pairs the two, so screens with two device pixels
+per pixel draw the sharp one.
 
 The picture is drawn opaque, with no colour set aside as transparent: a
 framed square tile that reads as a badge on a light and on a dark button
 face alike, and over the application's icon.
 
 Standard library only:
-  python3 scripts/draw-padlock.py            rewrites the picture in the .zfm
-  python3 scripts/draw-padlock.py --show     prints the pixels as characters
+  python3 scripts/draw-padlock.py            rewrites the pictures
+  python3 scripts/draw-padlock.py --show     prints the 1x pixels as characters
 """
+import math
 import os
 import struct
 import sys
+import zlib
 
 from zfm_picture import write_picture
 
@@ -111,6 +117,66 @@ def bmp(img):
     return data
 
 
+def colour_at(x, y):
+    """The badge from its shapes, in units of the 20-pixel design."""
+    # The tile: a thin dark outline, lit and shaded inner edges, the fill.
+    if x < 0.5 or y < 0.5 or x > W - 0.5 or y > H - 0.5:
+        return FRAME
+    if x < 1.0 or y < 1.0:
+        return LIGHT_EDGE
+    if x > W - 1.0 or y > H - 1.0:
+        return DARK_EDGE
+    c = mix(TILE_TOP, TILE_BOTTOM, y / H)
+    # The shackle: a half ring over two legs, outlined on both sides.
+    cx, top, r_out, r_in, line = CX, 7.5, 5.7, 2.3, 0.55
+    if y <= top:
+        d = math.hypot(x - cx, y - top)
+    elif y <= BODY[1] + 0.5:
+        d = r_in + (r_out - r_in) / 2 + abs(abs(x - cx) - (r_in + r_out) / 2)
+    else:
+        d = None
+    if d is not None and r_in <= d <= r_out:
+        c = STEEL_EDGE if d < r_in + line or d > r_out - line else STEEL
+    # The body: a block with slightly rounded corners, lit along the top
+    # and left, with a keyhole of a round head over a narrowing slot.
+    x0, y0, x1, y1, rr = BODY[0], BODY[1], BODY[2] + 1, BODY[3] + 1, 0.7
+    qx, qy = min(max(x, x0 + rr), x1 - rr), min(max(y, y0 + rr), y1 - rr)
+    if x0 <= x <= x1 and y0 <= y <= y1 and (x - qx) ** 2 + (y - qy) ** 2 <= rr * rr:
+        inset = min(x - x0, y - y0, x1 - x, y1 - y)
+        if inset < 0.6:
+            c = GOLD_EDGE
+        elif y < y0 + 1.4 or x < x0 + 1.4:
+            c = GOLD_LIGHT
+        else:
+            c = GOLD
+        if math.hypot(x - cx, y - 12.6) <= 1.4 or (12.6 <= y <= 15.9 and abs(x - cx) <= 0.5 + (y - 12.6) * 0.15):
+            c = KEYHOLE
+    return c
+
+
+def draw_2x(scale=2, ss=4):
+    rows = []
+    for oy in range(H * scale):
+        row = []
+        for ox in range(W * scale):
+            acc = [0, 0, 0]
+            for sy in range(ss):
+                for sx in range(ss):
+                    px = colour_at((ox + (sx + 0.5) / ss) / scale, (oy + (sy + 0.5) / ss) / scale)
+                    for i in range(3):
+                        acc[i] += px[i]
+            row.append(tuple(int(round(v / (ss * ss))) for v in acc))
+        rows.append(row)
+    return rows
+
+
+def png(rows):
+    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
+    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main():
     img = draw()
     if "--show" in sys.argv:
@@ -119,8 +185,12 @@ def main():
         for row in img:
             print("".join(names.get(c, ".") for c in row))
         return
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zeldlgs", "resources", "TPasswordForm.zfm")
-    write_picture(path, bmp(img), "object Image2: TImage")
+    resources = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zeldlgs", "resources")
+    with open(os.path.join(resources, "padlock.bmp"), "wb") as f:
+        f.write(bmp(img))
+    with open(os.path.join(resources, "padlock@2x.png"), "wb") as f:
+        f.write(png(draw_2x()))
+    write_picture(os.path.join(resources, "TPasswordForm.zfm"), bmp(img), "object Image2: TImage")
 
 
 if __name__ == "__main__":
