@@ -793,7 +793,7 @@ void Keys(const char* text) { QTest::keyClicks(QApplication::focusWidget(), text
 // may not be back yet, and then the key goes to the window, as it would on screen.
 void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QWidget* to = QApplication::focusWidget();
-    if (!to) to = QApplication::activeModalWidget();
+    if (!to && fvwf) to = fvwf->Widget();
     ASSERT_NE(to, nullptr) << "no window to type into";
     QTest::keyClick(to, k, m);
 }
