@@ -5,7 +5,10 @@
 // shell's item lists and the global memory blocks are back where they
 // started; resident memory is sampled every 1,000 cycles. The summary gives
 // the time per cycle and how much the resident memory grew from the first
-// sample to the last, per dialog.
+// sample to the last, per dialog, beside what the heap has handed out and
+// not taken back (malloc's own count, which a leak grows and the allocator
+// keeping freed pages does not). SOAK_TRIM=1 gives freed pages back to the
+// system before each sample, so that resident memory shows only what is used.
 // Not part of `make test`: it runs for minutes.
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -156,6 +160,12 @@ int main(int argc, char** argv) {
                 "leftovers");
     bool clean = true;
     const char* only = std::getenv("SOAK_ONLY");  // one dialog by class name
+    const bool trim = std::getenv("SOAK_TRIM") && std::string(std::getenv("SOAK_TRIM")) == "1";
+    // Bytes in use through malloc, in KiB: small blocks and mapped ones.
+    auto heapKb = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+    };
     for (const Dialog& d : dialogs) {
         if (only && std::string(only) != d.name) continue;
         // One run first: caches, fonts and styles that live for the process.
@@ -163,7 +173,7 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const State start = State::Now();
         const int openAtStart = OpenWindows();
-        long first = -1, last = -1;
+        long first = -1, last = -1, heapFirst = -1, heapLast = -1;
         int leftovers = 0;
         std::vector<long> samples;
         auto t0 = std::chrono::steady_clock::now();
@@ -181,8 +191,10 @@ int main(int argc, char** argv) {
                                  static_cast<long>(now.widgets - start.widgets));
             }
             if (i % 1000 == 0 || i == cycles) {
+                if (trim) malloc_trim(0);
                 last = zelbench::StatusKb("VmRSS:");
-                if (first < 0) first = last;
+                heapLast = heapKb();
+                if (first < 0) first = last, heapFirst = heapLast;
                 samples.push_back(last);
             }
         }
@@ -191,7 +203,8 @@ int main(int argc, char** argv) {
         std::printf("%-22s %10.3f %12ld %12ld %12ld %10d\n", d.name, ms, first, last, last - first, leftovers);
         std::printf("%-22s RSS KiB every 1,000 cycles:", "");
         for (long s : samples) std::printf(" %ld", s);
-        std::printf("\n");
+        std::printf("\n%-22s heap in use %ld KiB at 1k, %ld KiB at the end (growth %ld KiB)\n", "", heapFirst,
+                    heapLast, heapLast - heapFirst);
         std::fflush(stdout);
         if (leftovers) clean = false;
     }

@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QValidator>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -93,16 +94,22 @@ QString ApplyCase(const QString& s, TEditCharCase c) {
 }
 
 // Converts what the user types or pastes to the edit's character case.
+// In a masked edit the text is a secret, so the conversion leaves no copy
+// of it behind (see qt::ApplySecretCase).
 class CaseValidator : public QValidator {
 public:
-    CaseValidator(QObject* parent, const TEditCharCase* mode) : QValidator(parent), FMode(mode) {}
+    CaseValidator(QObject* parent, const TEditCharCase* mode, const char* mask)
+        : QValidator(parent), FMode(mode), FMask(mask) {}
     State validate(QString& input, int&) const override {
-        input = ApplyCase(input, *FMode);
+        if (*FMode == ecNormal) return Acceptable;
+        if (*FMask) qt::ApplySecretCase(input, *FMode == ecUpperCase);
+        else input = ApplyCase(input, *FMode);
         return Acceptable;
     }
 
 private:
     const TEditCharCase* FMode;
+    const char* FMask;
 };
 
 class EditWidget : public QLineEdit {
@@ -132,7 +139,7 @@ const TClassInfo& TCustomEdit::ClassInfo() {
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner, qt::NewWidget<EditWidget>()) {
     QLineEdit* le = EditOf(this);
-    le->setValidator(new CaseValidator(le, &FCharCase));
+    le->setValidator(new CaseValidator(le, &FCharCase, &FPasswordChar));
     QObject::connect(le, &QLineEdit::textChanged, le, [this] {
         if (Quiet(this)) return;
         CallGuarded(this, [this] { Change(); });
@@ -153,9 +160,13 @@ String TCustomEdit::GetText() const {
 
 void TCustomEdit::DoSetText(const String& v) {
     QLineEdit* le = EditOf(this);
-    QString q = ApplyCase(qt::ToQ(v), FCharCase);
-    if (q == le->text()) return;
     if (FPasswordChar) {
+        QString q = qt::ToQ(v);
+        if (FCharCase != ecNormal) qt::ApplySecretCase(q, FCharCase == ecUpperCase);
+        if (q == le->text()) {
+            qt::WipeQString(q);
+            return;
+        }
         // What was typed goes before anything replaces it.
         const bool had = !le->text().isEmpty();
         qt::WipeSecret(le);
@@ -164,6 +175,8 @@ void TCustomEdit::DoSetText(const String& v) {
         qt::WipeQString(q);
         return;
     }
+    QString q = ApplyCase(qt::ToQ(v), FCharCase);
+    if (q == le->text()) return;
     le->setText(q);
 }
 
@@ -193,6 +206,19 @@ void TCustomEdit::SetMaxLength(int v) {
 void TCustomEdit::SetCharCase(TEditCharCase v) {
     FCharCase = v;
     QLineEdit* le = EditOf(this);
+    if (FPasswordChar) {
+        if (v == ecNormal || le->text().isEmpty()) return;
+        QString q = le->text();
+        qt::ApplySecretCase(q, v == ecUpperCase);
+        if (q == le->text()) {
+            qt::WipeQString(q);
+            return;
+        }
+        qt::WipeSecret(le);
+        le->setText(q);
+        qt::WipeQString(q);
+        return;
+    }
     QString q = ApplyCase(le->text(), v);
     if (q != le->text()) le->setText(q);
 }
@@ -251,22 +277,72 @@ namespace {
 // or removed; the property counts at least that many since the last wipe.
 constexpr const char* kEditsProperty = "zelSecretEdits";
 constexpr const char* kWatchedProperty = "zelSecretWatched";
+// The longest selection since the last change.
+constexpr const char* kSelectedProperty = "zelSecretSelected";
 // Room for typing: a password longer than this regrows the buffer.
 constexpr qsizetype kSecretRoom = 256;
 
 // Fills the edit with n harmless characters and removes them again, all
 // in place: the undo commands the secret left are overwritten by these,
 // and the text buffer keeps room for n characters.
+// The history is overwritten from its start onwards, so a history longer
+// than the widget's longest text is filled in rounds: each round's insertion
+// and removal record a command per character, after the last round's.
 void FillAndEmpty(QLineEdit* edit, qsizetype n) {
+    constexpr qsizetype kLongest = 32767;  // the widget's own limit
     const int maxLength = edit->maxLength();
-    edit->setMaxLength(32767);
-    edit->insert(QString(std::min<qsizetype>(n, 32767), QChar(u' ')));
-    edit->selectAll();
-    edit->del();
+    edit->setMaxLength(static_cast<int>(kLongest));
+    for (qsizetype done = 0; done < n;) {
+        const qsizetype round = std::min(kLongest, n - done);
+        edit->insert(QString(round, QChar(u' ')));
+        edit->selectAll();
+        edit->del();
+        done += 2 * round;
+    }
     edit->setMaxLength(maxLength);
     edit->setModified(false);
 }
+
+// Zeroes a string's whole block, whoever else holds it.
+void ZeroBlock(QString& s) {
+    auto& d = s.data_ptr();
+    if (!d.data() || !d.isMutable()) return;
+    char16_t* block = d.data() - d.freeSpaceAtBegin();
+    explicit_bzero(block, static_cast<std::size_t>(d.constAllocatedCapacity()) * sizeof(char16_t));
+}
 }  // namespace
+
+void ApplySecretCase(QString& s, bool upper) {
+    const qsizetype n = s.size();
+    QString out;
+    out.reserve(std::max(n, kSecretRoom));
+    out.resize(n);
+    const char16_t* from = reinterpret_cast<const char16_t*>(s.constData());
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    bool changed = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        // Simple case mapping, one code point for one: the length stays.
+        if (QChar::isHighSurrogate(from[i]) && i + 1 < n && QChar::isLowSurrogate(from[i + 1])) {
+            const char32_t c = QChar::surrogateToUcs4(from[i], from[i + 1]);
+            char32_t m = upper ? QChar::toUpper(c) : QChar::toLower(c);
+            if (!QChar::requiresSurrogates(m)) m = c;
+            to[i] = QChar::highSurrogate(m);
+            to[i + 1] = QChar::lowSurrogate(m);
+            changed |= m != c;
+            ++i;
+            continue;
+        }
+        const char32_t m = upper ? QChar::toUpper(char32_t(from[i])) : QChar::toLower(char32_t(from[i]));
+        to[i] = QChar::requiresSurrogates(m) ? from[i] : static_cast<char16_t>(m);
+        changed |= to[i] != from[i];
+    }
+    if (!changed) {
+        WipeQString(out);
+        return;
+    }
+    ZeroBlock(s);
+    s = std::move(out);
+}
 
 void WipeQString(QString& s) {
     auto& d = s.data_ptr();
@@ -281,10 +357,21 @@ void WatchSecret(QLineEdit* edit) {
     if (edit->property(kWatchedProperty).toBool()) return;
     edit->setProperty(kWatchedProperty, true);
     edit->setProperty(kEditsProperty, static_cast<qlonglong>(edit->text().size()));
+    // A change removes r characters of the old text and inserts r + d in
+    // their place (d, the change in length, may be negative), one command
+    // each, plus a separator and a selection: at most 2r + |d| + 2. What it
+    // removes is what was selected before it, or one character (a word is
+    // selected first), so the longest selection since the last change
+    // bounds r. Only lengths are kept here, never the text.
+    QObject::connect(edit, &QLineEdit::selectionChanged, edit, [edit] {
+        const qlonglong sel = edit->selectionLength();
+        if (sel > edit->property(kSelectedProperty).toLongLong()) edit->setProperty(kSelectedProperty, sel);
+    });
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, last = edit->text().size()](const QString& t) mutable {
-        // A change removes at most the old text and inserts at most the new.
-        qlonglong n = edit->property(kEditsProperty).toLongLong() + last + t.size() + 2;
-        edit->setProperty(kEditsProperty, std::min<qlonglong>(n, 32767));
+        const qlonglong d = std::abs(static_cast<qlonglong>(t.size()) - last);
+        const qlonglong r = std::min<qlonglong>(last, std::max<qlonglong>(edit->property(kSelectedProperty).toLongLong(), 1));
+        edit->setProperty(kEditsProperty, edit->property(kEditsProperty).toLongLong() + 2 * r + d + 3);
+        edit->setProperty(kSelectedProperty, static_cast<qlonglong>(edit->selectionLength()));
         last = t.size();
     });
     if (edit->text().isEmpty()) {
@@ -302,6 +389,7 @@ void WipeSecret(QLineEdit* edit) {
     WipeQString(text);
     FillAndEmpty(edit, std::max(edits + 2, kSecretRoom));
     edit->setProperty(kEditsProperty, 0);
+    edit->setProperty(kSelectedProperty, 0);
     edit->blockSignals(blocked);
 }
 

@@ -269,31 +269,9 @@ bool DirectoryExists(const String& path) {
 }
 
 String ReadWholeFile(const String& fileName) {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
-    struct stat st;
-    String data;
-    const bool statFailed = ::fstat(fd, &st) != 0;
-    if (statFailed || S_ISDIR(st.st_mode)) {
-        String why = statFailed ? String(std::strerror(errno)) : String("it is a folder");
-        ::close(fd);
-        throw EInOutError("Cannot open file \"" + fileName + "\": " + why);
-    }
-    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw EInOutError("Cannot read file \"" + fileName + "\": " + std::strerror(err));
-        }
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return data;
+    // The bytes and what is made of them (lines, components) live side by
+    // side for a moment: a file takes at most half of what is free.
+    return ReadRegularFile(fileName, AvailableMemory() / 2);
 }
 
 String FileKindOf(unsigned Mode) {

@@ -75,8 +75,10 @@ long long StrToInt(std::string_view s);  // raises EConvertError
 // True for an existing file that is not a folder (links are followed).
 bool FileExists(const String& path);
 bool DirectoryExists(const String& path);
-// The whole content of a file; raises EInOutError when it cannot be opened
-// or read (a folder included).
+// The whole content of a regular file (or of the one a link names), as
+// ReadRegularFile reads it, of at most half the memory still free: a FIFO,
+// a device, a socket, a folder or a file too large for memory raises
+// EInOutError naming the file and why, without waiting.
 String ReadWholeFile(const String& fileName);
 // The whole content of a regular file (or of the one a link names), of at
 // most MaxBytes. Never waits: a FIFO, a device, a socket or a folder is

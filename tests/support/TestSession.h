@@ -43,5 +43,7 @@ private:
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
+// A Unix socket bound at path (a file of its own kind), or -1; close it when done.
+int BindSocket(const std::string& path);
 
 }  // namespace zeltest

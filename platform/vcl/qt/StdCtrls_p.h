@@ -54,6 +54,11 @@ void WatchSecret(QLineEdit* edit);
 void WipeSecret(QLineEdit* edit);
 // Zeroes a string's whole block when the string is its only holder, and empties it.
 void WipeQString(QString& s);
+// Converts a masked edit's text to upper or lower case (one code point for
+// one) into a new block with room for typing, and zeroes the old block when
+// anything changed, even where the edit still holds it: the edit is about
+// to take the new text in its place. Unchanged text is left as it is.
+void ApplySecretCase(QString& s, bool upper);
 // The text of an edit as UTF-8, with no copy of it left behind on the way.
 String SecretText(const QLineEdit* edit);
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "WindowTest.h"
 #include "ZELTPasswordDlg.h"
+#include "vcl/StdCtrls.h"
 #include "ZELTQueryAccess.h"
 
 using namespace vcl;
@@ -35,30 +37,44 @@ char SecretChar(int i, int salt) {
 struct Hits {
     int utf16 = 0;
     int utf8 = 0;
+    int strided = 0;  // one UTF-16 character to a record, as in an undo history
 };
+
+// Letters of either case are the same: a copy made on the way to the
+// edit's character case is found as well as the text as typed.
+bool Same(char have, char want, bool anyCase) {
+    return anyCase ? std::toupper(static_cast<unsigned char>(have)) == std::toupper(static_cast<unsigned char>(want))
+                   : have == want;
+}
 
 // Reads every private writable mapping of the process through /proc/self/mem
 // (so the sanitizer's poisoned, freed blocks are read too) and counts where
-// the secret stands. The sanitizer's shadow memory is left out.
-Hits ScanMemory(int salt) {
+// the secret stands, contiguous or as records of one UTF-16 character each
+// at a fixed stride (the stride is found from the second character). The
+// sanitizer's shadow memory is left out.
+Hits ScanMemory(int salt, bool anyCase = false) {
     Hits hits;
     std::ifstream maps("/proc/self/maps");
     int mem = open("/proc/self/mem", O_RDONLY);
     if (mem < 0) return hits;
-    constexpr std::size_t kChunk = 1 << 20, kOverlap = 2 * kLength;
+    constexpr std::size_t kMaxStride = 48;
+    constexpr std::size_t kChunk = 1 << 20, kOverlap = kMaxStride * kLength;
     static char buffer[kChunk + kOverlap];
+    auto at = [&](const char* p, int i, std::size_t stride) { return Same(p[stride * i], SecretChar(i, salt), anyCase); };
     auto match = [&](const char* p, const char* end) {
         for (; p < end; ++p) {
-            if (*p != SecretChar(0, salt)) continue;
-            if (p + 2 * kLength <= end + kOverlap) {
-                int i = 1;
-                while (i < kLength && p[2 * i - 1] == 0 && p[2 * i] == SecretChar(i, salt)) ++i;
-                if (i == kLength && p[1] == 0) ++hits.utf16;
-            }
-            if (p + kLength <= end + kOverlap) {
-                int i = 1;
-                while (i < kLength && p[i] == SecretChar(i, salt)) ++i;
-                if (i == kLength) ++hits.utf8;
+            if (!at(p, 0, 1)) continue;
+            int i = 1;
+            while (i < kLength && p[2 * i - 1] == 0 && at(p, i, 2)) ++i;
+            if (i == kLength && p[1] == 0) ++hits.utf16;
+            i = 1;
+            while (i < kLength && at(p, i, 1)) ++i;
+            if (i == kLength) ++hits.utf8;
+            if (p[1] != 0) continue;
+            for (std::size_t stride = 4; stride <= kMaxStride; stride += 2) {
+                i = 1;
+                while (i < kLength && at(p, i, stride) && p[stride * i + 1] == 0) ++i;
+                if (i == kLength) ++hits.strided;
             }
         }
     };
@@ -150,6 +166,56 @@ TEST_F(Secrets, AWrongAccessCodeLeavesNoCopyBehind) {
     EXPECT_GE(whileTyped.utf16, 1);
     EXPECT_EQ(afterExecute.utf16, 0);
     EXPECT_EQ(afterExecute.utf8, 0);
+}
+
+// A masked edit on a form, typed into and then cleared, then freed: with
+// its text kept in one case (the conversion makes copies on the way), and
+// with an undo history longer than the longest text the edit can hold (the
+// secret typed after a long paste and its removal).
+TEST_F(Secrets, AMaskedEditLeavesNoCopyWhenClearedOrFreed) {
+    struct Case {
+        const char* name;
+        TEditCharCase charCase;
+        bool longHistory;
+    };
+    const Case cases[] = {{"upper case", ecUpperCase, false},
+                          {"lower case", ecLowerCase, false},
+                          {"a history past the longest text", ecNormal, true}};
+    int salt = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++salt;
+        Hits whileTyped, afterClear, afterFree;
+        {
+            TForm form(nullptr);
+            auto* edit = new TEdit(&form);
+            edit->SetParent(&form);
+            edit->SetPasswordChar('*');
+            edit->SetCharCase(c.charCase);
+            form.Show();
+            auto* le = static_cast<QLineEdit*>(edit->Widget());
+            if (c.longHistory)
+                for (int round = 0; round < 3; ++round) {
+                    le->insert(QString(32767, QChar(u'x')));
+                    le->selectAll();
+                    le->del();
+                }
+            le->setFocus(Qt::OtherFocusReason);
+            for (int i = 0; i < kLength; ++i) QTest::keyClick(le, SecretChar(i, salt));
+            ASSERT_EQ(le->text().size(), kLength);
+            whileTyped = ScanMemory(salt, true);
+            edit->SetText("");
+            afterClear = ScanMemory(salt, true);
+        }
+        afterFree = ScanMemory(salt, true);
+        EXPECT_GE(whileTyped.utf16, 1);
+        if (c.longHistory) EXPECT_GE(whileTyped.strided, 1) << "the scan sees the history";
+        for (const Hits& h : {afterClear, afterFree}) {
+            EXPECT_EQ(h.utf16, 0);
+            EXPECT_EQ(h.utf8, 0);
+            EXPECT_EQ(h.strided, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -173,11 +173,8 @@ TEST(TextFiles, OnlyRegularFilesOpenAndNothingWaits) {
     TTextFormat f;
     const std::string fifo = tmp.file("fifo"), sock = tmp.file("sock"), big = tmp.file("big");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int s = zeltest::BindSocket(sock);
+    ASSERT_GE(s, 0);
     // Larger than any memory there is: sparse, so it costs nothing.
     int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(std::min<std::uint64_t>(vcl::AvailableMemory(), 1ULL << 44))), 0);
@@ -257,11 +254,8 @@ TEST(TextFiles, SavingGoesThroughLinksAndOnlyToRegularFiles) {
     std::string device = "/dev/null";
     if (geteuid() == 0 && mknod(tmp.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) device = tmp.file("null");
     const std::string sock = tmp.file("sock");
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int s = zeltest::BindSocket(sock);
+    ASSERT_GE(s, 0);
     struct Case {
         std::string file, why;
         mode_t type;
