@@ -310,11 +310,12 @@ struct TableCursor {
             }
             st = conn->Prepare(select + " WHERE " + w + fwd + Limit(1));
         }
-        for (std::size_t i = 0; i < values.size(); ++i) st->Bind(static_cast<int>(i), values[i]);
-        // One row at most: it goes straight into the page, whose first row
-        // lends its storage, so a lookup allocates nothing when the values
-        // fit where the last ones were.
+        // The values stay as they are until the guard resets, however this
+        // ends. One row at most: it goes straight into the page, whose first
+        // row lends its storage, so a lookup allocates nothing when the
+        // values fit where the last ones were.
         ResetGuard g{*st};
+        for (std::size_t i = 0; i < values.size(); ++i) st->BindKept(static_cast<int>(i), values[i]);
         if (!st->Step()) return false;
         const auto n = static_cast<std::size_t>(st->ColumnCount());
         page.resize(1);
