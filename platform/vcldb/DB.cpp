@@ -430,6 +430,16 @@ void TDataSet::SetRecord(std::vector<TDBValue> values) {
     FRecord = std::move(values);
 }
 
+// Copied value by value into the record, which keeps its storage.
+void TDataSet::SetRecord(const TDBValue* values, std::size_t count) {
+    const auto n = static_cast<std::size_t>(FieldCount());
+    FRecord.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < count) FRecord[i] = values[i];
+        else FRecord[i] = TDBValue();
+    }
+}
+
 void TDataSet::DoOpen() {
     Fire(BeforeOpen);
     FFields->FList.clear();
@@ -477,6 +487,11 @@ void TDataSet::SetState(TDataSetState v) {
 
 void TDataSet::DataEvent(TDataEvent Event, std::intptr_t Info) {
     if (FDisableCount > 0 && Event != deUpdateState && Event != deUpdateRecord && Event != deCheckBrowseMode) return;
+    // A single source has no others to tell after it.
+    if (FDataSources.size() == 1) {
+        FDataSources.front()->DataEvent(Event, Info);
+        return;
+    }
     // A source may go away while we tell the others.
     std::vector<TDataSource*> sources = FDataSources;
     for (TDataSource* s : sources)
@@ -740,6 +755,12 @@ void TDataSource::Edit() {
 }
 
 void TDataSource::NotifyLinks(TDataEvent Event, std::intptr_t Info) {
+    // A single link has no others to tell after it.
+    if (FDataLinks.size() == 1) {
+        FDataLinks.front()->DataEvent(Event, Info);
+        return;
+    }
+    // A link may go away while we tell the others.
     std::vector<TDataLink*> links = FDataLinks;
     for (TDataLink* l : links)
         if (std::find(FDataLinks.begin(), FDataLinks.end(), l) != FDataLinks.end()) l->DataEvent(Event, Info);

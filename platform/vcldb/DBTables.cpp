@@ -310,10 +310,25 @@ struct TableCursor {
             }
             st = conn->Prepare(select + " WHERE " + w + fwd + Limit(1));
         }
-        for (std::size_t i = 0; i < values.size(); ++i) st->Bind(static_cast<int>(i), values[i]);
-        auto rows = Fetch(*st);
-        if (rows.empty()) return false;
-        page = std::move(rows);
+        // The values stay as they are until the guard resets, however this
+        // ends. One row at most: it goes straight into the page, whose first
+        // row lends its storage, so a lookup allocates nothing when the
+        // values fit where the last ones were.
+        ResetGuard g{*st};
+        for (std::size_t i = 0; i < values.size(); ++i) st->BindKept(static_cast<int>(i), values[i]);
+        if (!st->Step()) return false;
+        const auto n = static_cast<std::size_t>(st->ColumnCount());
+        page.resize(1);
+        Row& row = page.front();
+        row.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            TDBValue& v = row[i];
+            v.kind = TDBValue::vNull;
+            v.i = 0;
+            v.f = 0;
+            v.s.clear();
+            st->Column(static_cast<int>(i), v);
+        }
         pos = 0;
         return true;
     }
@@ -557,33 +572,27 @@ std::vector<String> TTable::InternalFieldNames() const {
     return names;
 }
 
-namespace {
-std::vector<TDBValue> FieldsOf(const dbengine::Row& row, int n) {
-    return std::vector<TDBValue>(row.begin(), row.begin() + n);
-}
-}  // namespace
-
 bool TTable::InternalFirst() {
     if (!FCursor->LoadFirst()) { FCursor->page.clear(); return false; }
-    SetRecord(FieldsOf(FCursor->page[FCursor->pos], FCursor->ncols()));
+    SetRecord(FCursor->page[FCursor->pos].data(), static_cast<std::size_t>(FCursor->ncols()));
     return true;
 }
 
 bool TTable::InternalLast() {
     if (!FCursor->LoadLast()) { FCursor->page.clear(); return false; }
-    SetRecord(FieldsOf(FCursor->page[FCursor->pos], FCursor->ncols()));
+    SetRecord(FCursor->page[FCursor->pos].data(), static_cast<std::size_t>(FCursor->ncols()));
     return true;
 }
 
 bool TTable::InternalNext() {
     if (!FCursor->MoveNext()) return false;
-    SetRecord(FieldsOf(FCursor->page[FCursor->pos], FCursor->ncols()));
+    SetRecord(FCursor->page[FCursor->pos].data(), static_cast<std::size_t>(FCursor->ncols()));
     return true;
 }
 
 bool TTable::InternalPrior() {
     if (!FCursor->MovePrior()) return false;
-    SetRecord(FieldsOf(FCursor->page[FCursor->pos], FCursor->ncols()));
+    SetRecord(FCursor->page[FCursor->pos].data(), static_cast<std::size_t>(FCursor->ncols()));
     return true;
 }
 
@@ -654,17 +663,18 @@ bool TTable::FindKey(const std::vector<TVarRec>& KeyValues) {
     if (KeyValues.size() > c.index->parts.size())
         DatabaseError("FindKey got " + IntToStr(static_cast<long long>(KeyValues.size())) +
                       " values for an index of " + IntToStr(static_cast<long long>(c.index->parts.size())) + " fields");
+    static const dbengine::Column rowid{"rowid", ftLargeint, 0, true, true};
     std::vector<TDBValue> values;
+    values.reserve(KeyValues.size());
     for (std::size_t i = 0; i < KeyValues.size(); ++i) {
         const dbengine::IndexPart& p = c.order[i];
-        dbengine::Column rowid{"rowid", ftLargeint, 0, true, true};
         const dbengine::Column& col = p.column >= 0 ? c.table.columns[static_cast<std::size_t>(p.column)] : rowid;
         values.push_back(KeyValue(KeyValues[i], col, *this));
     }
     Fire(BeforeScroll);
     bool found = c.Find(values);
     if (found) {
-        SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
+        SetRecord(c.page[c.pos].data(), static_cast<std::size_t>(c.ncols()));
         Resync();
     }
     Fire(AfterScroll);
@@ -711,7 +721,7 @@ void TTable::InternalPost(bool Inserting, const std::vector<TDBValue>& Record, c
     });
     // The written record as the database now holds it (defaults, triggers).
     if (!c.Reload(newKey)) DatabaseError("The record just written cannot be read back");
-    SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
+    SetRecord(c.page[c.pos].data(), static_cast<std::size_t>(c.ncols()));
 }
 
 bool TTable::InternalDelete() {
@@ -735,7 +745,7 @@ bool TTable::InternalDelete() {
         c.page = std::move(rows);
         c.pos = 0;
     }
-    SetRecord(FieldsOf(c.page[c.pos], c.ncols()));
+    SetRecord(c.page[c.pos].data(), static_cast<std::size_t>(c.ncols()));
     return true;
 }
 

@@ -227,7 +227,7 @@ bool TZELDBPasswordDlg::VerifyLogin() {
                                       ds->ClassName());
         }
         table->SetIndexFieldNames(FDataUserName);
-        table->Open();
+        if (!table->Active()) table->Open();
         // The copies of the secrets taken for the check are wiped however
         // it ends.
         struct Secrets {

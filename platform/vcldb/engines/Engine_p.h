@@ -51,6 +51,9 @@ public:
     virtual ~Statement() = default;
     // Parameters count from 0.
     virtual void Bind(int index, const TDBValue& v) = 0;
+    // As Bind, for a value the caller keeps unchanged until the next Reset:
+    // an engine may then read it in place instead of copying it.
+    virtual void BindKept(int index, const TDBValue& v) { Bind(index, v); }
     // Runs the statement on the first call; true while a row is there.
     virtual bool Step() = 0;
     virtual int ColumnCount() const = 0;

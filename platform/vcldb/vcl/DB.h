@@ -316,6 +316,7 @@ protected:
     TField* AddField(const String& Name, TFieldType Type, int Size, bool Required, bool ReadOnly);
     // For the engine: the values of the record under the cursor.
     void SetRecord(std::vector<TDBValue> values);
+    void SetRecord(const TDBValue* values, std::size_t count);
     const std::vector<TDBValue>& Record() const { return FRecord; }
     // Tells the data sources (and through them the links).
     void DataEvent(TDataEvent Event, std::intptr_t Info = 0);

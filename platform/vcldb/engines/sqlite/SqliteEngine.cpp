@@ -28,21 +28,9 @@ public:
     SqliteStatement(sqlite3* db, sqlite3_stmt* st, const String& where) : FDb(db), FSt(st), FWhere(where) {}
     ~SqliteStatement() override { sqlite3_finalize(FSt); }
 
-    void Bind(int index, const TDBValue& v) override {
-        int i = index + 1, rc;
-        switch (v.kind) {
-        case TDBValue::vNull: rc = sqlite3_bind_null(FSt, i); break;
-        case TDBValue::vInt: rc = sqlite3_bind_int64(FSt, i, v.i); break;
-        case TDBValue::vFloat: rc = sqlite3_bind_double(FSt, i, v.f); break;
-        case TDBValue::vText:
-            rc = sqlite3_bind_text64(FSt, i, v.s.data(), v.s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        default:
-            rc = sqlite3_bind_blob64(FSt, i, v.s.data(), v.s.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        if (rc != SQLITE_OK) Fail(FDb, rc, FWhere, "cannot bind a value");
-    }
+    void Bind(int index, const TDBValue& v) override { BindWith(index, v, SQLITE_TRANSIENT); }
+    // Reset clears the bindings, so no pointer to the value outlives it.
+    void BindKept(int index, const TDBValue& v) override { BindWith(index, v, SQLITE_STATIC); }
 
     bool Step() override {
         int rc = sqlite3_step(FSt);
@@ -80,6 +68,18 @@ public:
     }
 
 private:
+    void BindWith(int index, const TDBValue& v, sqlite3_destructor_type keep) {
+        int i = index + 1, rc;
+        switch (v.kind) {
+        case TDBValue::vNull: rc = sqlite3_bind_null(FSt, i); break;
+        case TDBValue::vInt: rc = sqlite3_bind_int64(FSt, i, v.i); break;
+        case TDBValue::vFloat: rc = sqlite3_bind_double(FSt, i, v.f); break;
+        case TDBValue::vText: rc = sqlite3_bind_text64(FSt, i, v.s.data(), v.s.size(), keep, SQLITE_UTF8); break;
+        default: rc = sqlite3_bind_blob64(FSt, i, v.s.data(), v.s.size(), keep); break;
+        }
+        if (rc != SQLITE_OK) Fail(FDb, rc, FWhere, "cannot bind a value");
+    }
+
     sqlite3* FDb;
     sqlite3_stmt* FSt;
     const String& FWhere;
