@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CompressByTheSteps.h"
 #include "ZELTFolderBrowser.h"
 
 using namespace ZELTFolderBrowser;
@@ -18,27 +19,6 @@ namespace {
 [[noreturn]] void finding(const char* what, const vcl::String& a, const vcl::String& b = {}) {
     std::fprintf(stderr, "fuzz_pathhelpers: %s\n--- got:\n%s\n--- want:\n%s\n", what, a.c_str(), b.c_str());
     std::abort();
-}
-
-std::size_t Length(const vcl::String& t) { return std::min(t.find('\0'), t.size()); }
-
-vcl::String ByTheSteps(const vcl::String& s, const vcl::String& sep, const vcl::String& filler, std::uint32_t max) {
-    if (Length(s) <= max) return s;
-    vcl::TStringList parts;
-    if (ZELBreakApart(s, sep, parts) < 3) return s;
-    std::vector<vcl::String> v = parts.Lines();
-    v[1] = filler;
-    auto join = [&] {
-        vcl::String r = v[0];
-        for (std::size_t i = 1; i < v.size(); ++i) r += sep + v[i];
-        return r;
-    };
-    vcl::String r = join();
-    while (Length(r) > max && v.size() > 3) {
-        v.erase(v.begin() + 2);
-        r = join();
-    }
-    return r;
 }
 
 }  // namespace
@@ -63,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The steps are quadratic: long inputs are checked for the first part
     // and the filler only.
     if (size <= 2048) {
-        const vcl::String want = ByTheSteps(path, sep, filler, max);
+        const vcl::String want = zeltest::CompressByTheSteps(path, sep, filler, max);
         if (got != want) finding("ZELCompressString differs from its steps", got, want);
-    } else if (Length(path) > max && n >= 3 && got.compare(0, parts[0].size(), parts[0]) != 0) {
+    } else if (zeltest::LengthToNul(path) > max && n >= 3 && got.compare(0, parts[0].size(), parts[0]) != 0) {
         finding("the first part is gone", got, path);
     }
     return 0;

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Draws the light bulb in the top band of the tip window: a 40 x 43 pixel,
 16-colour bitmap (a 978-byte BMP file), and writes it as the Picture.Data of
-Image1 in zeldlgs/resources/TTipDialog.zfm.
+Image1 in zeldlgs/resources/TTipDialog.zfm. The same bulb, drawn from its
+shapes at twice the size (80 x 86, antialiased, on white), goes to
+zeldlgs/resources/tip-bulb@2x.png, and the 1x file beside it as
+tip-bulb.bmp: the package pairs the two, so screens with two device pixels
+per pixel draw the sharp one.
 
 Standard library only:
   python3 scripts/draw-tip-bulb.py            rewrites the picture in the .zfm
@@ -106,6 +110,84 @@ def bmp(img):
     return data
 
 
+def draw_2x(scale=2, ss=4):
+    """The bulb from its shapes, in 1x units, sampled ss x ss per output pixel."""
+    import math
+    n_w, n_h = W * scale, H * scale
+    rgb = lambda i: PALETTE[i]
+    out = []
+
+    def colour_at(x, y):
+        # Later shapes paint over earlier ones, as in draw().
+        c = rgb(WHITE)
+        # Rays: short strokes pointing away from the globe.
+        for (xa, ya, xb, yb) in [(19.9, 0.2, 19.9, 1.9), (2.2, 15.0, 4.8, 15.0), (35.2, 15.0, 37.8, 15.0),
+                                 (5.3, 2.3, 7.7, 4.7), (34.7, 2.3, 32.3, 4.7), (5.3, 27.7, 7.7, 25.3),
+                                 (34.7, 27.7, 32.3, 25.3)]:
+            dx, dy = xb - xa, yb - ya
+            t = max(0.0, min(1.0, ((x - xa) * dx + (y - ya) * dy) / (dx * dx + dy * dy)))
+            if math.hypot(x - (xa + t * dx), y - (ya + t * dy)) <= 0.9:
+                c = rgb(OLIVE)
+
+        def glass(px, py):
+            if (px - CX) ** 2 + (py - CY) ** 2 <= R * R:
+                return True
+            if 22 <= py <= 29:
+                half = 7.0 - (py - 22) * (2.0 / 6.0)
+                return abs(px - CX) <= half
+            return False
+        if glass(x, y):
+            inner = glass(x + 0.9, y) and glass(x - 0.9, y) and glass(x, y + 0.9) and glass(x, y - 0.9)
+            c = rgb(YELLOW) if inner else rgb(BLACK)
+            # The highlight: an arc on the upper left of the globe.
+            d = math.hypot(x - CX, y - CY)
+            ang = math.degrees(math.atan2(y - CY, x - CX))
+            if 6.2 <= d <= 7.6 and -150 <= ang <= -95:
+                c = rgb(WHITE)
+        # The filament posts and the zigzag.
+        if 18 <= y <= 28 and (17.1 <= x <= 17.9 or 22.1 <= x <= 22.9):
+            c = rgb(GREY)
+        zig = [(17.5, 17.5), (18.5, 15.2), (19.5, 17.5), (20.5, 15.2), (21.5, 17.5), (22.5, 17.5)]
+        for (xa, ya), (xb, yb) in zip(zig, zig[1:]):
+            dx, dy = xb - xa, yb - ya
+            t = max(0.0, min(1.0, ((x - xa) * dx + (y - ya) * dy) / (dx * dx + dy * dy)))
+            if math.hypot(x - (xa + t * dx), y - (ya + t * dy)) <= 0.45:
+                c = rgb(RED)
+        # The screw base: bands with an outline, then the contact.
+        if 29 <= y < 38 and 14 <= x < 26:
+            if x < 14.8 or x >= 25.2 or y >= 37.2:
+                c = rgb(BLACK)
+            else:
+                c = rgb(GREY) if int((y - 29) * 2) % 4 < 2 else rgb(SILVER)
+                if int((y - 29) * 2) % 2 == 1 and abs(((y - 29) * 2) % 1 - 0.5) < 0.25:
+                    c = rgb(BLACK)  # the thread between the bands
+        if 38 <= y < 40 and 17 <= x < 23:
+            c = rgb(BLACK) if (y >= 39.3 or x < 17.7 or x >= 22.3) else rgb(GREY)
+        return c
+
+    for oy in range(n_h):
+        row = []
+        for ox in range(n_w):
+            acc = [0, 0, 0]
+            for sy in range(ss):
+                for sx in range(ss):
+                    c = colour_at((ox + (sx + 0.5) / ss) / scale, (oy + (sy + 0.5) / ss) / scale)
+                    acc[0] += c[0]; acc[1] += c[1]; acc[2] += c[2]
+            k = ss * ss
+            row.append(tuple(int(round(v / k)) for v in acc))
+        out.append(row)
+    return out
+
+
+def png(rows):
+    import zlib
+    h, w = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
+    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def data_block(data, indent):
     """The form-file spelling: the graphic's class name, then its bytes, in hex."""
     payload = bytes([len(b"TBitmap")]) + b"TBitmap" + data
@@ -121,7 +203,12 @@ def main():
         for row in img:
             print("".join(" " if c == WHITE else chars[c] for c in row))
         return
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zeldlgs", "resources", "TTipDialog.zfm")
+    resources = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zeldlgs", "resources")
+    with open(os.path.join(resources, "tip-bulb.bmp"), "wb") as f:
+        f.write(bmp(img))
+    with open(os.path.join(resources, "tip-bulb@2x.png"), "wb") as f:
+        f.write(png(draw_2x()))
+    path = os.path.join(resources, "TTipDialog.zfm")
     with open(path) as f:
         lines = f.read().split("\n")
     start = next(i for i, l in enumerate(lines) if l.strip() == "Picture.Data = {")

@@ -52,8 +52,9 @@ TGalleryModule::TGalleryModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {
             "This window is the text viewer's editor. Use File to start a new text, open a file,\n"
             "save it or print it (the PDF printer is always there), and Options to switch word\n"
             "wrap or choose the font and the background colour.\n\n"
-            "Files come back byte for byte: UTF-8 or Windows-1252, CR LF or LF, with or without\n"
-            "a line break at the end.\n");
+            "Files come back byte for byte: UTF-8 (stray bytes shown as \\xNN), UTF-16 or UTF-32\n"
+            "by their mark, or Windows-1252; each line keeps its own LF, CR LF or CR.\n"
+            "Ctrl+F finds, Ctrl+G goes to a line; the status line shows the encoding.\n");
         Log("  handler ShowSampleText: a sample text is in the editor");
     });
     FHandlerNames.push_back("ShowSampleText");

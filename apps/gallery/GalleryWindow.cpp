@@ -43,7 +43,21 @@ vcl::TComponent* ComponentOf(const QListWidgetItem* item) {
 const QIcon& IconOf(const vcl::String& className) {
     static std::unordered_map<vcl::String, QIcon> icons;
     auto it = icons.find(className);
-    if (it == icons.end()) it = icons.emplace(className, QIcon(PaletteImage(className))).first;
+    if (it == icons.end()) {
+        QIcon icon(PaletteImage(className));
+        // The 48-pixel drawing of the same image, for screens with two
+        // device pixels per pixel.
+        vcl::String name = vcl::UpperCase(className) + "@2x.png";
+        QPixmap pm;
+        if (vcl::HasResource(name)) {
+            std::string_view data = vcl::FindResource(name);
+            if (pm.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<uint>(data.size()), "PNG")) {
+                pm.setDevicePixelRatio(2);
+                icon.addPixmap(pm);
+            }
+        }
+        it = icons.emplace(className, icon).first;
+    }
     return it->second;
 }
 }  // namespace

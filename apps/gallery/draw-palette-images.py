@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the palette images of the package's components: one 24 x 24 PNG
 with at most 256 colours per component class, named after the class in
-capitals (TZELPASSWORDDLG.png), into zeldlgs/resources/. The gallery shows
+capitals (TZELPASSWORDDLG.png), into zeldlgs/resources/, and the same shapes
+at twice the size (48 x 48, TZELPASSWORDDLG@2x.png) for screens with two
+device pixels per pixel. The gallery shows
 them beside each component and the design-time palette uses the same files.
 
 Standard library only:  python3 apps/gallery/draw-palette-images.py [OUTDIR]
@@ -14,17 +16,20 @@ import zlib
 
 SIZE = 24
 SS = 4  # supersampling factor for smooth edges
-N = SIZE * SS
 
 
 class Canvas:
-    """An RGBA canvas drawn at SS times the final size, in final-size units."""
+    """An RGBA canvas drawn at SS times the final size (times scale), in
+    units of the 24-pixel design."""
 
-    def __init__(self):
-        self.px = [[(0, 0, 0, 0)] * N for _ in range(N)]
+    def __init__(self, scale=1):
+        self.scale = scale
+        self.ss = SS * scale  # subpixels per design unit
+        self.n = SIZE * self.ss
+        self.px = [[(0, 0, 0, 0)] * self.n for _ in range(self.n)]
 
     def _blend(self, x, y, c):
-        if not (0 <= x < N and 0 <= y < N):
+        if not (0 <= x < self.n and 0 <= y < self.n):
             return
         r, g, b, a = c
         if a == 255:
@@ -40,10 +45,10 @@ class Canvas:
 
     def fill(self, inside, c, box=(0, 0, SIZE, SIZE)):
         """Paints every subpixel whose centre satisfies inside(x, y)."""
-        x0, y0, x1, y1 = (max(0, int(math.floor(v * SS))) for v in box)
-        for sy in range(y0, min(N, y1 + 1)):
-            for sx in range(x0, min(N, x1 + 1)):
-                if inside((sx + 0.5) / SS, (sy + 0.5) / SS):
+        x0, y0, x1, y1 = (max(0, int(math.floor(v * self.ss))) for v in box)
+        for sy in range(y0, min(self.n, y1 + 1)):
+            for sx in range(x0, min(self.n, x1 + 1)):
+                if inside((sx + 0.5) / self.ss, (sy + 0.5) / self.ss):
                     self._blend(sx, sy, c)
 
     def rect(self, x0, y0, x1, y1, c):
@@ -98,11 +103,11 @@ class Canvas:
         self.fill(inside, c, (min(xs), min(ys), max(xs), max(ys)))
 
     def image(self):
-        """Averages the subpixels into the final 24 x 24 RGBA pixels."""
+        """Averages the subpixels into the final RGBA pixels (24 x 24 times scale)."""
         out = []
-        for y in range(SIZE):
+        for y in range(SIZE * self.scale):
             row = []
-            for x in range(SIZE):
+            for x in range(SIZE * self.scale):
                 acc = [0.0, 0.0, 0.0, 0.0]
                 for sy in range(SS):
                     for sx in range(SS):
@@ -141,7 +146,7 @@ def write_png(path, pixels):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
     raw = b"".join(b"\x00" + bytes(r) for r in rows)
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 3, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 3, 0, 0, 0))
     png += chunk(b"PLTE", b"".join(bytes(c[:3]) for c in palette))
     png += chunk(b"tRNS", bytes(c[3] for c in palette))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
@@ -323,11 +328,12 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "zeldlgs", "resources")
     os.makedirs(out, exist_ok=True)
     for name, draw in IMAGES.items():
-        c = Canvas()
-        draw(c)
-        path = os.path.join(out, name + ".png")
-        write_png(path, c.image())
-        print(os.path.normpath(path))
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            c = Canvas(scale)
+            draw(c)
+            path = os.path.join(out, name + suffix + ".png")
+            write_png(path, c.image())
+            print(os.path.normpath(path))
 
 
 if __name__ == "__main__":

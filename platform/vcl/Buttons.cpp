@@ -38,6 +38,13 @@ GlyphImages MakeGlyphImages(const TBitmap& glyph, int numGlyphs, const QWidget* 
     QImage strip = Image(glyph).convertToFormat(QImage::Format_ARGB32);
     if (strip.isNull() || strip.width() == 0 || strip.height() == 0) return g;
     const QRgb key = strip.pixel(0, strip.height() - 1);
+    // The glyph's 2x image where the screen has the pixels; the transparent
+    // colour is the designed image's.
+    qreal dpr = 1;
+    if (QImage hires = w && w->devicePixelRatioF() > 1 ? HiResImage(glyph) : QImage(); !hires.isNull()) {
+        strip = hires.convertToFormat(QImage::Format_ARGB32);
+        dpr = 2;
+    }
     for (int y = 0; y < strip.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
         for (int x = 0; x < strip.width(); ++x)
@@ -49,7 +56,11 @@ GlyphImages MakeGlyphImages(const TBitmap& glyph, int numGlyphs, const QWidget* 
         n = 1;
         iw = strip.width();
     }
-    auto part = [&](int i) { return QPixmap::fromImage(strip.copy(i * iw, 0, iw, strip.height())); };
+    auto part = [&](int i) {
+        QPixmap pm = QPixmap::fromImage(strip.copy(i * iw, 0, iw, strip.height()));
+        pm.setDevicePixelRatio(dpr);
+        return pm;
+    };
     g.up = part(0);
     if (n >= 2) {
         g.disabled = part(1);

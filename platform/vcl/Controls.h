@@ -93,6 +93,9 @@ public:
     void SetCaption(const String& v) { SetText(v); }
     String Text() const { return GetText(); }
     void SetText(const String& v);
+    // What a screen reader reads out about the control after its name (a
+    // window's message, say). Not published; never a secret.
+    void SetAccessibleDescription(const String& v);
 
     TFont* Font() const { return FFont.get(); }
     void SetFont(const TFont* f);

@@ -317,7 +317,7 @@ void TImage::PictureChanged() {
     if (auto* b = dynamic_cast<TBitmap*>(FPicture->Graphic()); b && b->Transparent() != FTransparent)
         b->SetTransparent(FTransparent);
     FChanging = false;
-    QImage img = qt::ToImage(FPicture->Graphic());
+    QImage img = qt::ToImage(FPicture->Graphic(), ImageOf(this)->devicePixelRatioF());
     ImageOf(this)->setPixmap(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
     AdjustSize();
 }

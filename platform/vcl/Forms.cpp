@@ -1,5 +1,7 @@
 #include "vcl/Forms.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
@@ -212,7 +214,37 @@ struct FormAccess {
 
 namespace qt {
 
+namespace {
+
+// A screen reader hears a form as a dialog (a dialog frame or a tool
+// window) or else as a frame, named by its title, instead of the plain
+// panel Qt makes of a bare QWidget.
+class FormAccessible final : public QAccessibleWidget {
+public:
+    explicit FormAccessible(FormWindow* w) : QAccessibleWidget(w, QAccessible::Window) {}
+    QAccessible::Role role() const override {
+        const TCustomForm* f = static_cast<FormWindow*>(widget())->form();
+        const TFormBorderStyle b = f ? f->BorderStyle() : bsSizeable;
+        return b == bsDialog || b == bsToolWindow || b == bsSizeToolWin ? QAccessible::Dialog : QAccessible::Window;
+    }
+    // A window without a title is heard by the application's name.
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) s = QGuiApplication::applicationDisplayName();
+        return s;
+    }
+};
+
+QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object) {
+    if (auto* w = dynamic_cast<FormWindow*>(object)) return new FormAccessible(w);
+    return nullptr;
+}
+
+}  // namespace
+
 FormWindow::FormWindow(TCustomForm* form) : QWidget(nullptr, Qt::Window), FForm(form), FClient(new QWidget(this)) {
+    static const bool accessible = (QAccessible::installFactory(FormAccessibleFactory), true);
+    (void)accessible;
     FClient->setObjectName("ClientArea");
     setAttribute(Qt::WA_DeleteOnClose, false);
     // A click on the form's own area (or on a label, an image) leaves the

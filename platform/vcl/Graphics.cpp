@@ -19,6 +19,8 @@
 #include <fstream>
 #include <cmath>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "vcl/qt/Graphics_p.h"
 
@@ -432,6 +434,57 @@ const TClassInfo& TGraphic::ClassInfo() {
 
 // ---- bitmaps ----
 
+// ---- 2x pictures ----
+
+namespace {
+
+struct HiResPair {
+    std::string_view lowBytes, highBytes;
+    QImage low, high;  // decoded on first use
+    bool decoded = false;
+};
+
+std::mutex& HiResMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<HiResPair>& HiResPairs() {
+    static std::vector<HiResPair> pairs;
+    return pairs;
+}
+
+QImage DecodeView(std::string_view v) {
+    return QImage::fromData(reinterpret_cast<const uchar*>(v.data()), static_cast<int>(v.size()));
+}
+
+// The registered 2x image of a freshly loaded picture, or null.
+QImage FindHiRes(const QImage& img) {
+    if (img.isNull()) return {};
+    std::lock_guard lock(HiResMutex());
+    QImage argb;
+    for (HiResPair& p : HiResPairs()) {
+        if (!p.decoded) {
+            p.decoded = true;
+            p.low = DecodeView(p.lowBytes).convertToFormat(QImage::Format_ARGB32);
+            p.high = DecodeView(p.highBytes).convertToFormat(QImage::Format_ARGB32);
+            if (p.low.isNull() || p.high.size() != p.low.size() * 2) p.low = p.high = QImage();
+        }
+        if (p.low.isNull() || p.low.size() != img.size()) continue;
+        if (argb.isNull()) argb = img.convertToFormat(QImage::Format_ARGB32);
+        if (argb == p.low) return p.high;
+    }
+    return {};
+}
+
+}  // namespace
+
+void RegisterHiResPicture(std::string_view lowRes, std::string_view highRes) {
+    std::lock_guard lock(HiResMutex());
+    for (const HiResPair& p : HiResPairs())
+        if (p.lowBytes.data() == lowRes.data() && p.highBytes.data() == highRes.data()) return;
+    HiResPairs().push_back({lowRes, highRes, {}, {}, false});
+}
+
 const TClassInfo& TBitmap::ClassInfo() {
     static const auto info = describe<TBitmap, TGraphic>("TBitmap")
         .data("Data", [](const TBitmap* b) { return b->SaveToBytes(); },
@@ -518,6 +571,8 @@ void TBitmap::Assign(const TPersistent* Source) {
         b->FImpl->Flush();
         FImpl->Flush();
         FImpl->image = b->FImpl->image.copy();
+        FImpl->hires = qt::HiResImage(*b);
+        FImpl->hiresOf = FImpl->image.cacheKey();
         FTransparent = b->FTransparent;
         Changed();
         return;
@@ -560,6 +615,8 @@ void TBitmap::LoadFromBytes(const TBytes& data) {
     }
     FImpl->Flush();
     FImpl->image = Normalised(img);
+    FImpl->hires = FindHiRes(FImpl->image);
+    FImpl->hiresOf = FImpl->image.cacheKey();
     Changed();
 }
 
@@ -987,18 +1044,41 @@ QIcon ToQIcon(const TIcon* i) {
     return QIcon(QPixmap::fromImage(i->GetImpl()->image));
 }
 
-QImage ToImage(const TGraphic* g) {
+QImage HiResImage(const TBitmap& b) {
+    TBitmap::Impl* d = b.GetImpl();
+    d->Flush();
+    if (d->hires.isNull() || d->image.isNull() || d->image.cacheKey() != d->hiresOf) return {};
+    return d->hires;
+}
+
+void SetHiResImage(TBitmap& b, const QImage& image2x) {
+    TBitmap::Impl* d = b.GetImpl();
+    d->Flush();
+    if (image2x.isNull() || image2x.size() != d->image.size() * 2) {
+        d->hires = QImage();
+        return;
+    }
+    d->hires = image2x.convertToFormat(QImage::Format_ARGB32);
+    d->hiresOf = d->image.cacheKey();
+}
+
+QImage ToImage(const TGraphic* g, qreal dpr) {
     if (!g || g->Empty()) return {};
     if (auto* b = dynamic_cast<const TBitmap*>(g)) {
         const QImage& img = Image(*b);
-        if (!b->Transparent()) return img.copy();
-        QImage a = img.convertToFormat(QImage::Format_ARGB32);
-        QRgb key = img.pixel(0, img.height() - 1) & 0xFFFFFF;
-        for (int y = 0; y < a.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(a.scanLine(y));
-            for (int x = 0; x < a.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+        QImage hires = dpr > 1 ? HiResImage(*b) : QImage();
+        if (hires.isNull() && !b->Transparent()) return img.copy();
+        QImage a = (hires.isNull() ? img : hires).convertToFormat(QImage::Format_ARGB32);
+        if (b->Transparent()) {
+            // The transparent colour is the designed image's, in both.
+            QRgb key = img.pixel(0, img.height() - 1) & 0xFFFFFF;
+            for (int y = 0; y < a.height(); ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(a.scanLine(y));
+                for (int x = 0; x < a.width(); ++x)
+                    if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+            }
         }
+        if (!hires.isNull()) a.setDevicePixelRatio(2);
         return a;
     }
     if (auto* i = dynamic_cast<const TIcon*>(g)) return i->GetImpl()->image.copy();

@@ -3,6 +3,7 @@
 // pictures and the canvas that draws on bitmaps, printers and controls.
 
 #include <memory>
+#include <string_view>
 
 #include "vcl/TypInfo.h"
 #include "win/WinGDI.h"
@@ -291,6 +292,14 @@ private:
     std::unique_ptr<Impl> FImpl;
     bool FTransparent = false;
 };
+
+// Pairs a picture with the same picture drawn at twice the size (both
+// encoded image files, kept by reference: embedded resources). A bitmap that
+// loads pixels equal to lowRes's also gets highRes, which is drawn where the
+// screen has two device pixels per pixel; Width, Height and the saved data
+// stay those of lowRes. An image of another size than twice lowRes's is
+// ignored.
+void RegisterHiResPicture(std::string_view lowRes, std::string_view highRes);
 
 class TIcon : public TGraphic {
     VCL_CLASS(TIcon)

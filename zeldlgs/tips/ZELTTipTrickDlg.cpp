@@ -97,15 +97,26 @@ bool TTipDialog::Confirmed(const vcl::TBitBtn* Button) {
     return vcl::MessageDlg(question, vcl::mtConfirmation, vcl::TMsgDlgButtons{vcl::mbYes, vcl::mbNo}) == vcl::mrYes;
 }
 
+namespace {
+
+// The tip in the window, and as the window's description, which a screen
+// reader reads out when the window opens.
+void ShowTip(TTipDialog* w, const vcl::String& text) {
+    w->Label1->SetCaption(text);
+    w->SetAccessibleDescription(text);
+}
+
+}  // namespace
+
 void TTipDialog::ShowAnotherTip() {
     // Every draw is independent and uniform over the whole list: nothing is
     // removed and nothing remembers the tip shown before.
     const int count = FTipList ? FTipList->Count() : 0;
     if (count < 1) {
-        Label1->SetCaption(NoMoreTips);
+        ShowTip(this, NoMoreTips);
         return;
     }
-    Label1->SetCaption(FTipList->Lines()[static_cast<std::size_t>(vcl::RandInt(count))]);
+    ShowTip(this, FTipList->Lines()[static_cast<std::size_t>(vcl::RandInt(count))]);
 }
 
 void TTipDialog::BitBtn1Click(vcl::TObject*) {
@@ -273,8 +284,8 @@ bool TZELTipTricks::Execute() {
     // the only pass over the list, serves Next Tip.
     const std::vector<vcl::String>& tips = FTips->Lines();
     const int count = static_cast<int>(tips.size());
-    if (count < 1) form->Label1->SetCaption(TTipDialog::NoMoreTips);
-    else form->Label1->SetCaption(tips[static_cast<std::size_t>(vcl::RandInt(count))]);
+    if (count < 1) ShowTip(form.get(), TTipDialog::NoMoreTips);
+    else ShowTip(form.get(), tips[static_cast<std::size_t>(vcl::RandInt(count))]);
     form->FTipList->SetFromVector(tips);
 
     TZELDialogComponent::Execute();

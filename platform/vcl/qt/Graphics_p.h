@@ -68,8 +68,17 @@ QIcon ToQIcon(const TIcon* i);
 
 // The graphic as it draws: a copy of a bitmap's or an icon's image, with a
 // transparent bitmap's transparent colour made see-through. Null for nullptr
-// or an empty graphic.
-QImage ToImage(const TGraphic* g);
+// or an empty graphic. Where the screen has more than one device pixel per
+// pixel (dpr > 1) and the bitmap holds a 2x image of its current picture,
+// that image is returned, with its device pixel ratio set to 2, so it draws
+// at the bitmap's designed size.
+QImage ToImage(const TGraphic* g, qreal dpr = 1);
+
+// The bitmap's 2x image while it still matches its pixels, else null.
+QImage HiResImage(const TBitmap& b);
+// Attaches a 2x image (twice the bitmap's width and height) to the bitmap's
+// current picture.
+void SetHiResImage(TBitmap& b, const QImage& image2x);
 
 // ---- canvases ----
 
@@ -92,6 +101,12 @@ namespace vcl {
 
 struct TBitmap::Impl {
     QImage image;
+    // The same picture drawn at twice the size (device pixel ratio 2), for
+    // screens that have the pixels. It belongs to the image as it was when
+    // attached (hiresOf is that image's cacheKey): any change to the image
+    // changes its key and leaves the bitmap with its designed pixels only.
+    QImage hires;
+    qint64 hiresOf = 0;
     // The drawing surface: open while the canvas draws, ended whenever the
     // image itself is touched, so no painter ever outlives a change of size
     // or a copy.

@@ -122,10 +122,20 @@ public:
         auto* picture = new QLabel;
         picture->setObjectName("Icon");
         picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-        const int size = 48;
+        // The icon fills its 32-pixel slot in device pixels: an icon that has
+        // no image that large (the style's computer icon is 16 pixels in some
+        // styles) is scaled up smoothly rather than drawn small.
+        const int size = 32;
         QIcon qicon = icon && !icon->Empty() ? vcl::qt::ToQIcon(icon) : QIcon();
         if (qicon.isNull()) qicon = QIcon::fromTheme("computer", style()->standardIcon(QStyle::SP_ComputerIcon));
-        picture->setPixmap(qicon.pixmap(size, size));
+        const qreal dpr = devicePixelRatioF();
+        const QSize device(qRound(size * dpr), qRound(size * dpr));
+        QPixmap pm = qicon.pixmap(QSize(size, size), dpr);
+        if (!pm.isNull() && pm.size() != device) {
+            pm = pm.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        pm.setDevicePixelRatio(dpr);
+        picture->setPixmap(pm);
         picture->setMinimumWidth(size + 8);
 
         auto* lines = new QVBoxLayout;

@@ -91,7 +91,11 @@ TEST_F(ShellAbout, ShowsTheLinesAndClosesWithOk) {
             EXPECT_NE(Line("KernelLine").find(u.release), std::string::npos);
             // Markup is shown as it is written.
             EXPECT_EQ(Line("OtherStuff"), "Licensed to <b>you</b>");
-            EXPECT_FALSE(w->findChild<QLabel*>("Icon")->pixmap().isNull()) << "the default icon";
+            // The default icon fills its slot: 32 x 32, in device pixels too.
+            QPixmap icon = w->findChild<QLabel*>("Icon")->pixmap();
+            ASSERT_FALSE(icon.isNull()) << "the default icon";
+            EXPECT_EQ(icon.deviceIndependentSize().toSize(), QSize(32, 32));
+            EXPECT_EQ(icon.size(), QSize(32, 32) * w->devicePixelRatioF());
         })
         .Click("OK");
     EXPECT_EQ(win::ShellAboutA(nullptr, "Gallery#Gallery 1.0 #2", "Licensed to <b>you</b>", nullptr), win::TRUE);

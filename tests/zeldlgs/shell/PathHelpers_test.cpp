@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CompressByTheSteps.h"
 #include "TestSession.h"
 #include "ZELTFolderBrowser.h"
 #include "win/ShlObj.h"
@@ -82,34 +83,6 @@ TEST(ZELCompressString, LengthCountsUpToNul) {
     EXPECT_EQ(ZELCompressString(longText, "\\", "...", 35), vcl::String("C:\\...\\c") + '\0' + "tail");
 }
 
-namespace {
-
-// The shortening as its steps read: replace the second part by the filler,
-// then drop the part after it while the text (up to a NUL) is too long and
-// more than three parts are left, joining the parts again each time.
-vcl::String CompressByTheSteps(const vcl::String& s, const vcl::String& sep, const vcl::String& filler,
-                               std::uint32_t max) {
-    auto length = [](const vcl::String& t) { return std::min(t.find('\0'), t.size()); };
-    if (length(s) <= max) return s;
-    vcl::TStringList parts;
-    if (ZELBreakApart(s, sep, parts) < 3) return s;
-    std::vector<vcl::String> v = parts.Lines();
-    v[1] = filler;
-    auto join = [&] {
-        vcl::String r = v[0];
-        for (std::size_t i = 1; i < v.size(); ++i) r += sep + v[i];
-        return r;
-    };
-    vcl::String r = join();
-    while (length(r) > max && v.size() > 3) {
-        v.erase(v.begin() + 2);
-        r = join();
-    }
-    return r;
-}
-
-}  // namespace
-
 // Random paths of short parts, NULs and empty parts among them, and every
 // limit up to past their length: the same text as the steps give.
 TEST(ZELCompressString, GivesWhatTheStepsGiveForAnyPath) {
@@ -126,7 +99,7 @@ TEST(ZELCompressString, GivesWhatTheStepsGiveForAnyPath) {
         const vcl::String filler = next(7) == 0 ? vcl::String("..") + '\0' : "...";
         for (std::uint32_t max = 0; max <= path.size() + 1; ++max) {
             SCOPED_TRACE(::testing::PrintToString(path) + " max " + std::to_string(max));
-            ASSERT_EQ(ZELCompressString(path, sep, filler, max), CompressByTheSteps(path, sep, filler, max));
+            ASSERT_EQ(ZELCompressString(path, sep, filler, max), zeltest::CompressByTheSteps(path, sep, filler, max));
         }
     }
 }

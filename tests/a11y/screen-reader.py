@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""Reads the package's windows as a screen reader does: over AT-SPI.
+
+Runs inside a private D-Bus session and X server (see tests/a11y.cmake):
+starts the AT-SPI bus, opens each window with the command-line runner,
+waits for it on the accessibility bus and reads its whole accessible tree.
+Every control a user reaches must have a role and a name; the password edit
+is named by its label and never gives away what was typed into it.
+
+  screen-reader.py ZELDLGS_EXE WORKDIR
+Exit status 0 passed, 1 failed, 77 skipped (no AT-SPI bus could start).
+"""
+import os
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+
+SKIP = 77
+SECRET = "Hunter2secret"
+
+# Roles a user moves to and acts on; each needs a name a user would hear.
+ACTIVE = {
+    "push button", "check box", "radio button", "text", "password text", "combo box", "spin button",
+    "toggle button", "slider", "page tab", "entry",
+}
+
+
+def fail(msg):
+    print("FAIL:", msg)
+    return 1
+
+
+def start_bus():
+    """The AT-SPI bus and registry of this D-Bus session, or a reason why not."""
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return None, "no D-Bus session (run under dbus-run-session)"
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    if not os.path.exists(launcher):
+        return None, launcher + " is missing (package at-spi2-core)"
+    proc = subprocess.Popen([launcher, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError as e:
+        proc.terminate()
+        return None, "pyatspi cannot be imported (package python3-pyatspi): %s" % e
+    # The bus answers once the launcher has registered it.
+    for _ in range(50):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
+        if r.returncode == 0 and "unix:" in r.stdout:
+            return proc, None
+        time.sleep(0.1)
+    proc.terminate()
+    return None, "the AT-SPI bus did not start"
+
+
+def walk(acc, depth=0, out=None):
+    """(depth, role, name, description, text) of every node under acc."""
+    if out is None:
+        out = []
+    import pyatspi
+    try:
+        role = acc.getRoleName()
+        name = acc.name or ""
+        desc = acc.description or ""
+        text = ""
+        try:
+            t = acc.queryText()
+            text = t.getText(0, -1) or ""
+        except NotImplementedError:
+            pass
+        states = acc.getState()
+        showing = states.contains(pyatspi.STATE_SHOWING)
+    except Exception as e:  # a node that went away while being read
+        out.append((depth, "<gone: %s>" % e, "", "", "", False))
+        return out
+    out.append((depth, role, name, desc, text, showing))
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            walk(child, depth + 1, out)
+    return out
+
+
+def find_app(pid, timeout=30.0):
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    end = time.time() + timeout
+    while time.time() < end:
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                    win = app.getChildAtIndex(0)
+                    if win is not None and win.childCount > 0:
+                        time.sleep(0.3)  # let the window finish laying out
+                        return app
+            except Exception:
+                pass
+        time.sleep(0.1)
+    return None
+
+
+def find(nodes, role=None, name=None):
+    return [n for n in nodes if (role is None or n[1] == role) and (name is None or n[2] == name)]
+
+
+def type_secret(app):
+    """Focuses the password edit and types the secret, as the keyboard would."""
+    import pyatspi
+    stack = [app]
+    while stack:
+        a = stack.pop()
+        if a.getRoleName() == "password text":
+            a.queryComponent().grabFocus()
+            time.sleep(0.2)
+            pyatspi.Registry.generateKeyboardEvent(0, SECRET, pyatspi.KEY_STRING)
+            time.sleep(0.5)
+            return True
+        stack.extend(a.getChildAtIndex(i) for i in range(a.childCount) if a.getChildAtIndex(i) is not None)
+    return False
+
+
+def check_window(label, argv, expect, typing=False, stdin=None):
+    proc = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if stdin is not None:
+        proc.stdin.write(stdin.encode())
+        proc.stdin.close()
+    errors = []
+    try:
+        app = find_app(proc.pid)
+        if app is None:
+            proc.kill()
+            err = proc.communicate()[1].decode(errors="replace")[-2000:]
+            return ["%s: the window never appeared on the accessibility bus (exit %s)\n%s" % (label, proc.returncode, err)]
+        if typing and not type_secret(app):
+            errors.append("%s: no password edit to type into" % label)
+        nodes = walk(app)
+        print("== %s" % label)
+        for depth, role, name, desc, text, showing in nodes:
+            if role != "table cell":  # a folder tree lists the whole disk
+                print("%s%s %r%s%s" % ("  " * depth, role, name, (" desc=%r" % desc) if desc else "",
+                                       "" if showing else " (hidden)"))
+        window = nodes[1] if len(nodes) > 1 else None
+        if window is None or window[1] not in ("dialog", "frame") or not window[2]:
+            errors.append("%s: the window is %r, not a named dialog or frame" % (label, window and window[1:3]))
+        for depth, role, name, desc, text, showing in nodes:
+            if role.startswith("<gone"):
+                errors.append("%s: %s" % (label, role))
+            if role in ACTIVE and showing and not name.strip():
+                errors.append("%s: a %s without a name" % (label, role))
+            if typing and SECRET in (name + desc + (text if role == "password text" else "")):
+                errors.append("%s: the %s %r gives away the typed password" % (label, role, name))
+        for role, name in expect.get("has", []):
+            if not find(nodes, role, name):
+                errors.append("%s: no %s named %r" % (label, role, name))
+        if "description" in expect and window is not None and window[3] != expect["description"]:
+            errors.append("%s: the window's description is %r, not %r" % (label, window[3], expect["description"]))
+        if typing:
+            edits = find(nodes, "password text", "Password")
+            # What was typed reached the edit (its length shows, as dots)...
+            print("   the password edit reads %r" % (edits[0][4] if edits else None))
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    return errors
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    exe, work = sys.argv[1], sys.argv[2]
+    os.makedirs(work, exist_ok=True)
+    os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    os.environ.pop("QT_QPA_PLATFORM", None)
+    bus, why = start_bus()
+    if bus is None:
+        print("SKIP: " + why)
+        return SKIP
+    tips = os.path.join(work, "tips.txt")
+    with open(tips, "w") as f:
+        f.write("Press F1 for help on any window.\n")
+    text = os.path.join(work, "notes.txt")
+    with open(text, "w") as f:
+        f.write("a few lines\nto read\n")
+    pw = os.path.join(work, "pw")
+    with open(pw, "w") as f:
+        f.write("RIGHT\n")
+    os.chmod(pw, 0o600)
+    db = os.path.join(work, "users.db")
+    if os.path.exists(db):
+        os.remove(db)
+    con = sqlite3.connect(db)
+    con.execute("create table users (name text, hash text)")
+    con.execute("create unique index users_name on users (name)")
+    con.commit()
+    con.close()
+    windows = [
+        ("the password dialog", [exe, "password", "--password-file=" + pw],
+         {"has": [("password text", "Password"), ("push button", "OK"), ("push button", "Cancel")]}, True),
+        ("the login dialog", [exe, "login", "--database=" + db, "--table=users", "--user-field=name",
+                              "--password-field=hash"],
+         {"has": [("password text", "Password"), ("text", "Username"), ("push button", "OK")]}, True),
+        ("the access code box", [exe, "access", "--code-file=" + pw], {"has": [("push button", "OK")]}, True),
+        ("the askpass prompt", [exe, "askpass", "Passphrase for the key:"], {"has": [("push button", "OK")]}, True),
+        # The tip component's own custom buttons have no caption by default
+        # and so no name; a program that shows them gives them one.
+        ("the tip window", [exe, "tip", tips, "--Custom1BitBtn.Caption=Help", "--Custom2BitBtn.Caption=Print"],
+         {"has": [("check box", None)], "description": "Press F1 for help on any window."}, False),
+        ("the about box", [exe, "about", "--TitleLine=Sample", "--FirstLine=Sample 1.0"], {"has": [("push button", "OK")]}, False),
+        ("the folder browser", [exe, "folder", work], {"has": [("push button", "OK"), ("push button", "Cancel")]},
+         False),
+        ("the text viewer", [exe, "text", text], {"has": [("menu item", "File")]}, False),
+    ]
+    errors = []
+    try:
+        for label, argv, expect, typing in windows:
+            errors += check_window(label, argv, expect, typing)
+    finally:
+        bus.terminate()
+        bus.wait()
+    for e in errors:
+        print("FAIL:", e)
+    print("%d windows read, %d faults" % (len(windows), len(errors)))
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
