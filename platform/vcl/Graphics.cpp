@@ -185,14 +185,15 @@ QImage Read(QByteArray& bytes, const char* format, bool largest) {
 
 // The image the bytes hold, by content; with `largest`, the largest of the
 // images of a multi-image file (an icon file's sizes). Null when not an image.
-QImage Decode(const TBytes& data, bool largest) {
-    QByteArray bytes = ToQBytes(data);
+QImage DecodeBytes(QByteArray bytes, bool largest) {
     if (const char* format = BuiltInFormat(bytes)) {
         QImage img = Read(bytes, format, largest);
         if (!img.isNull()) return img;
     }
     return Read(bytes, nullptr, largest);
 }
+
+QImage Decode(const TBytes& data, bool largest) { return DecodeBytes(ToQBytes(data), largest); }
 
 TBytes Encode(const QImage& img, const char* format) {
     QByteArray out;
@@ -454,7 +455,7 @@ std::vector<HiResPair>& HiResPairs() {
 }
 
 QImage DecodeView(std::string_view v) {
-    return QImage::fromData(reinterpret_cast<const uchar*>(v.data()), static_cast<int>(v.size()));
+    return DecodeBytes(QByteArray(v.data(), static_cast<qsizetype>(v.size())), false);
 }
 
 // The registered 2x image of a freshly loaded picture, or null.
