@@ -3,9 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -858,7 +860,15 @@ namespace {
 // The application's own icon until the program sets one, decoded from its
 // PNG (see ApplicationIcon_p.h).
 QImage defaultIcon() {
-    return QImage::fromData(qt::kApplicationIconPng, static_cast<int>(sizeof qt::kApplicationIconPng), "PNG");
+    // Read as PNG without guessing: a reader that guesses loads every image
+    // format plugin first.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(qt::kApplicationIconPng),
+                                               static_cast<qsizetype>(sizeof qt::kApplicationIconPng));
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 }  // namespace
 

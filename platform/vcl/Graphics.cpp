@@ -153,13 +153,24 @@ QImage Normalised(const QImage& img) {
     return a.convertToFormat(QImage::Format_RGB32);
 }
 
-// The image the bytes hold, by content; with `largest`, the largest of the
-// images of a multi-image file (an icon file's sizes). Null when not an image.
-QImage Decode(const TBytes& data, bool largest) {
-    QByteArray bytes = ToQBytes(data);
+// The formats Qt Gui reads itself, by their signature. Named, they are read
+// without the image format plugins: a reader left to guess (or told a format
+// while still guessing) loads every plugin, each a library, to ask it.
+const char* BuiltInFormat(const QByteArray& bytes) {
+    static const char kPng[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.startsWith(QByteArrayView(kPng, sizeof kPng - 1))) return "png";
+    if (bytes.startsWith("BM")) return "bmp";
+    return nullptr;
+}
+
+QImage Read(QByteArray& bytes, const char* format, bool largest) {
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf);
+    if (format) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    }
     QImage best;
     for (;;) {
         QImage img = reader.read();
@@ -171,6 +182,18 @@ QImage Decode(const TBytes& data, bool largest) {
     }
     return best;
 }
+
+// The image the bytes hold, by content; with `largest`, the largest of the
+// images of a multi-image file (an icon file's sizes). Null when not an image.
+QImage DecodeBytes(QByteArray bytes, bool largest) {
+    if (const char* format = BuiltInFormat(bytes)) {
+        QImage img = Read(bytes, format, largest);
+        if (!img.isNull()) return img;
+    }
+    return Read(bytes, nullptr, largest);
+}
+
+QImage Decode(const TBytes& data, bool largest) { return DecodeBytes(ToQBytes(data), largest); }
 
 TBytes Encode(const QImage& img, const char* format) {
     QByteArray out;
@@ -432,7 +455,7 @@ std::vector<HiResPair>& HiResPairs() {
 }
 
 QImage DecodeView(std::string_view v) {
-    return QImage::fromData(reinterpret_cast<const uchar*>(v.data()), static_cast<int>(v.size()));
+    return DecodeBytes(QByteArray(v.data(), static_cast<qsizetype>(v.size())), false);
 }
 
 // The registered 2x image of a freshly loaded picture, or null.

@@ -93,11 +93,12 @@ TResult RunProgram(const std::vector<std::string>& args, const std::string& inpu
 // ---- the child: the program's Main with the scripted user ----
 
 // Which of the libraries a window does not need are loaded, and whether
-// Qt's thread pool runs: "print=0 canberra=0 pool=0" when none.
+// Qt's thread pool runs: "print=0 canberra=0 images=0 pool=0" when none.
 std::string LoadedNow() {
     std::string maps = Slurp("/proc/self/maps");
     bool print = maps.find("libQt6PrintSupport") != std::string::npos || maps.find("libcups") != std::string::npos;
     bool canberra = maps.find("libcanberra") != std::string::npos;
+    bool images = maps.find("/imageformats/") != std::string::npos;
     bool pool = false;
     if (DIR* d = opendir("/proc/self/task")) {
         while (dirent* e = readdir(d))
@@ -106,7 +107,8 @@ std::string LoadedNow() {
                 pool = true;
         closedir(d);
     }
-    return "print=" + std::to_string(print) + " canberra=" + std::to_string(canberra) + " pool=" + std::to_string(pool);
+    return "print=" + std::to_string(print) + " canberra=" + std::to_string(canberra) +
+           " images=" + std::to_string(images) + " pool=" + std::to_string(pool);
 }
 
 using TScene = std::function<void(vcl::testing::ScriptedUser&)>;
@@ -396,12 +398,13 @@ TEST(Zeldlgs, AccessFolderAboutTipAndText) {
 }
 
 // A window loads what it needs when it needs it: the password dialog loads
-// neither printing nor sounds (without a sound set), and no default icon is
-// drawn that would start Qt's thread pool.
+// neither printing nor sounds (without a sound set) nor the image format
+// plugins (its icon is a PNG, which Qt Gui reads itself), and no default
+// icon is drawn that would start Qt's thread pool.
 TEST(Zeldlgs, ThePasswordWindowLoadsOnlyWhatItNeeds) {
     TResult r = RunScripted("password-loads", {"password"}, "secret\n");
     EXPECT_EQ(r.Status, zelcli::exCancelled) << r.Err;
-    EXPECT_NE(r.Err.find("print=0 canberra=0 pool=0"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("print=0 canberra=0 images=0 pool=0"), std::string::npos) << r.Err;
 }
 
 TEST(Zeldlgs, AskpassPrintsOnlyWhatWasTyped) {

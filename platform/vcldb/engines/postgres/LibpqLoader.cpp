@@ -7,42 +7,20 @@
 // match fails to compile.
 #include <libpq-fe.h>
 
-#include <dlfcn.h>
-
-#include <mutex>
-#include <string>
-
-#include "vcl/DB.h"
+#include "engines/ClientLibrary_p.h"
 
 namespace {
 
-void* Library() {
-    static std::once_flag once;
-    static void* lib = nullptr;
-    static std::string why;
-    std::call_once(once, [] {
-        lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* e = dlerror();
-            why = e ? e : "not found";
-        }
-    });
-    if (!lib) throw vcl::EDatabaseError("The PostgreSQL client library libpq.so.5 cannot be loaded: " + why);
+vcl::dbengine::ClientLibrary& Library() {
+    static vcl::dbengine::ClientLibrary lib("libpq.so.5", "The PostgreSQL client library");
     return lib;
-}
-
-template <class F>
-F Find(const char* name) {
-    void* p = dlsym(Library(), name);
-    if (!p) throw vcl::EDatabaseError(std::string("The PostgreSQL client library has no ") + name);
-    return reinterpret_cast<F>(p);
 }
 
 }  // namespace
 
 #define ZEL_LIBPQ(Ret, Name, Params, Args)                        \
     extern "C" Ret Name Params {                                  \
-        static const auto fn = Find<Ret(*) Params>(#Name);        \
+        static const auto fn = Library().Function<Ret(*) Params>(#Name);        \
         return fn Args;                                           \
     }
 
