@@ -16,7 +16,7 @@
 #include "BenchSupport.h"
 #include "GalleryModule.h"
 #include "GalleryWindow.h"
-#include "Inspector.h"
+#include "PropertyGrid.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 

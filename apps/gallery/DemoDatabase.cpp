@@ -117,7 +117,7 @@ vcl::String DemoLoginHint() {
 
 vcl::String DemoDatabaseFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative XDG_DATA_HOME counts as unset, as the desktop tools treat it.
     if (data && data[0] == '/') return vcl::String(data) + "/zeldlgs";
     const char* home = std::getenv("HOME");
     return vcl::String(home && home[0] ? home : "/tmp") + "/.local/share/zeldlgs";

@@ -23,7 +23,7 @@
 #include <unordered_map>
 
 #include "Catalog.h"
-#include "Inspector.h"
+#include "PropertyGrid.h"
 #include "ZELDlgReg.h"
 #include "vcl/DB.h"
 #include "vcl/DBTables.h"
@@ -220,7 +220,7 @@ GalleryWindow::GalleryWindow(TGalleryModule* module, QWidget* parent)
     surfaceLayout->addWidget(FStatus);
 
     // ---- the inspector ----
-    FInspector = new Inspector(FDesigner.get(), top);
+    FInspector = new PropertyGrid(FDesigner.get(), top);
     FInspector->OnModified = [this] {
         // A rename shows on the surface at once.
         FFilling = true;

@@ -21,7 +21,7 @@ class QToolButton;
 
 namespace gallery {
 
-class Inspector;
+class PropertyGrid;
 
 class GalleryWindow : public QWidget {
 public:
@@ -35,7 +35,7 @@ public:
     // Selects c alone on the surface and answers the Run button.
     QPushButton* runButton(const vcl::TComponent* c);
     QPlainTextEdit* log() const { return FLog; }
-    Inspector* inspector() const { return FInspector; }
+    PropertyGrid* inspector() const { return FInspector; }
     QListWidget* surface() const { return FSurface; }
     QTabWidget* palette() const { return FPalette; }
     // The palette button of a class, or nullptr.
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<Designer> FDesigner;
     QTabWidget* FPalette = nullptr;
     QListWidget* FSurface = nullptr;
-    Inspector* FInspector = nullptr;
+    PropertyGrid* FInspector = nullptr;
     QLabel* FDescription = nullptr;
     QLabel* FStatus = nullptr;
     QPushButton* FRun = nullptr;

@@ -18,7 +18,7 @@
 #include <cstdlib>
 
 #include "Catalog.h"
-#include "Inspector.h"
+#include "PropertyGrid.h"
 #include "vcl/TypInfo.h"
 
 namespace gallery {
@@ -238,7 +238,7 @@ bool RunTour(GalleryWindow& window, TGalleryModule& module, const QString& dir, 
     std::vector<vcl::TComponent*> runnable = module.Runnable();
     if (!runnable.empty()) {
         window.select({runnable.front()});
-        Inspector& in = *window.inspector();
+        PropertyGrid& in = *window.inspector();
         QTreeWidget* props = in.properties();
         for (int i = 0; i < props->topLevelItemCount(); ++i)
             if (props->topLevelItem(i)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {

@@ -25,7 +25,7 @@
 #include "Catalog.h"
 #include "GalleryModule.h"
 #include "GalleryWindow.h"
-#include "Inspector.h"
+#include "PropertyGrid.h"
 #include "ZELTPasswordDlg.h"
 #include "ZELTShellAbout.h"
 #include "ZELTTipTrickDlg.h"
@@ -177,7 +177,7 @@ TEST_F(Gallery, TheInspectorSetsPropertiesThroughTheirEditorsAndKeepsSecretsMask
     window.show();
     vcl::TComponent* dlg = Comp("PasswordDlg");
     window.select({dlg});
-    gallery::Inspector& in = *window.inspector();
+    gallery::PropertyGrid& in = *window.inspector();
     // The secret is masked in the list and never put into its field.
     EXPECT_EQ(in.valueText("Password"), "********");
     auto* password = qobject_cast<QLineEdit*>(in.edit("Password"));
@@ -310,7 +310,7 @@ TEST_F(Gallery, ThePaletteAddsComponentsThatAreSelectedRenamedAndDeletedOnTheSur
     QTest::mouseClick(s->viewport(), Qt::LeftButton, {}, s->visualItemRect(s->item(0)).center());
     QTest::mouseClick(s->viewport(), Qt::LeftButton, Qt::ControlModifier, s->visualItemRect(s->item(2)).center());
     ASSERT_EQ(window.selection().size(), 2u);
-    gallery::Inspector& in = *window.inspector();
+    gallery::PropertyGrid& in = *window.inspector();
     EXPECT_TRUE(in.row("About"));
     EXPECT_FALSE(in.row("DesignExecute")) << "offered for one component only";
     EXPECT_FALSE(in.row("Name"));
@@ -369,7 +369,7 @@ TEST_F(Gallery, AModuleBuiltInTheHostIsSavedAndReopensToTheSameText) {
     vcl::TComponent* pw = window.addComponent(TZELPasswordDlg::ClassInfo());
     window.addComponent(TZELTipTricks::ClassInfo());
     vcl::SetStrProp(pw, "Password", "x");
-    gallery::Inspector& in = *window.inspector();
+    gallery::PropertyGrid& in = *window.inspector();
     window.select({pw});
     auto* caption = qobject_cast<QLineEdit*>(in.edit("FormCaption"));
     caption->selectAll();
@@ -464,7 +464,7 @@ TEST_F(Gallery, TheLoginDialogsFieldNamesComeSortedFromItsDataSourcesTable) {
     gallery::GalleryWindow window(&module);
     window.show();
     window.select({Comp("DBLogin")});
-    gallery::Inspector& in = *window.inspector();
+    gallery::PropertyGrid& in = *window.inspector();
     // Wired to the notes table (id, title, body) in the inspector.
     auto* source = qobject_cast<QComboBox*>(in.edit("DataSource"));
     ASSERT_TRUE(source);

@@ -1,4 +1,4 @@
-#include "Inspector.h"
+#include "PropertyGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,13 +30,13 @@ bool LessText(const vcl::String& a, const vcl::String& b) {
 }
 }  // namespace
 
-struct Inspector::Row {
+struct PropertyGrid::Row {
     std::unique_ptr<TPropertyEditor> editor;
     designintf::TPropertyAttributes attrs;
     bool loaded = false;  // sub-properties made
 };
 
-Inspector::Inspector(designintf::TDesigner* designer, QWidget* parent) : QWidget(parent), FDesigner(designer) {
+PropertyGrid::PropertyGrid(designintf::TDesigner* designer, QWidget* parent) : QWidget(parent), FDesigner(designer) {
     setObjectName("Inspector");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,12 +70,12 @@ Inspector::Inspector(designintf::TDesigner* designer, QWidget* parent) : QWidget
     layout->addWidget(FError);
 }
 
-Inspector::~Inspector() {
+PropertyGrid::~PropertyGrid() {
     FField = nullptr;
     FFieldItem = nullptr;
 }
 
-void Inspector::setSelection(const std::vector<vcl::TComponent*>& selection) {
+void PropertyGrid::setSelection(const std::vector<vcl::TComponent*>& selection) {
     dropField();
     FSelection = selection;
     FProps->clear();
@@ -95,7 +95,7 @@ void Inspector::setSelection(const std::vector<vcl::TComponent*>& selection) {
     }
 }
 
-QTreeWidgetItem* Inspector::addRow(QTreeWidget* tree, QTreeWidgetItem* parent, std::unique_ptr<TPropertyEditor> ed) {
+QTreeWidgetItem* PropertyGrid::addRow(QTreeWidget* tree, QTreeWidgetItem* parent, std::unique_ptr<TPropertyEditor> ed) {
     auto row = std::make_unique<Row>();
     row->attrs = ed->GetAttributes();
     row->editor = std::move(ed);
@@ -109,13 +109,13 @@ QTreeWidgetItem* Inspector::addRow(QTreeWidget* tree, QTreeWidgetItem* parent, s
     return item;
 }
 
-TPropertyEditor* Inspector::editorOf(QTreeWidgetItem* item) const {
+TPropertyEditor* PropertyGrid::editorOf(QTreeWidgetItem* item) const {
     if (!item) return nullptr;
     auto* row = reinterpret_cast<Row*>(item->data(0, Qt::UserRole).value<quintptr>());
     return row ? row->editor.get() : nullptr;
 }
 
-void Inspector::expandRow(QTreeWidgetItem* item) {
+void PropertyGrid::expandRow(QTreeWidgetItem* item) {
     auto* row = reinterpret_cast<Row*>(item->data(0, Qt::UserRole).value<quintptr>());
     if (!row || row->loaded) return;
     row->loaded = true;
@@ -129,7 +129,7 @@ void Inspector::expandRow(QTreeWidgetItem* item) {
     if (item->childCount() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-void Inspector::showValue(QTreeWidgetItem* item) {
+void PropertyGrid::showValue(QTreeWidgetItem* item) {
     TPropertyEditor* ed = editorOf(item);
     if (!ed) return;
     QString text;
@@ -147,7 +147,7 @@ void Inspector::showValue(QTreeWidgetItem* item) {
     item->setFont(0, f);
 }
 
-void Inspector::refresh() {
+void PropertyGrid::refresh() {
     for (QTreeWidget* tree : {FProps, FEvents}) {
         QTreeWidgetItemIterator it(tree);
         for (; *it; ++it) showValue(*it);
@@ -156,7 +156,7 @@ void Inspector::refresh() {
     if (FFieldItem) showField(FFieldItem);
 }
 
-void Inspector::dropField() {
+void PropertyGrid::dropField() {
     if (!FField) return;
     QTreeWidgetItem* item = FFieldItem;
     QWidget* field = FField;
@@ -167,7 +167,7 @@ void Inspector::dropField() {
     else field->deleteLater();
 }
 
-void Inspector::showField(QTreeWidgetItem* item) {
+void PropertyGrid::showField(QTreeWidgetItem* item) {
     dropField();
     TPropertyEditor* ed = editorOf(item);
     if (!ed) return;
@@ -262,7 +262,7 @@ void Inspector::showField(QTreeWidgetItem* item) {
     }
 }
 
-void Inspector::apply(QTreeWidgetItem* item, const std::function<void(TPropertyEditor&)>& change) {
+void PropertyGrid::apply(QTreeWidgetItem* item, const std::function<void(TPropertyEditor&)>& change) {
     TPropertyEditor* ed = editorOf(item);
     if (!ed) return;
     vcl::String error;
@@ -285,7 +285,7 @@ void Inspector::apply(QTreeWidgetItem* item, const std::function<void(TPropertyE
     if (error.empty() && OnModified) OnModified();
 }
 
-QTreeWidgetItem* Inspector::row(const vcl::String& path) {
+QTreeWidgetItem* PropertyGrid::row(const vcl::String& path) {
     for (QTreeWidget* tree : {FProps, FEvents}) {
         QTreeWidgetItem* at = nullptr;
         std::string_view rest = path;
@@ -311,7 +311,7 @@ QTreeWidgetItem* Inspector::row(const vcl::String& path) {
     return nullptr;
 }
 
-QWidget* Inspector::edit(const vcl::String& path) {
+QWidget* PropertyGrid::edit(const vcl::String& path) {
     QTreeWidgetItem* item = row(path);
     if (!item) return nullptr;
     QTreeWidget* tree = item->treeWidget();
@@ -323,14 +323,14 @@ QWidget* Inspector::edit(const vcl::String& path) {
     return FField->findChild<QLineEdit*>();
 }
 
-QString Inspector::valueText(const vcl::String& path) {
+QString PropertyGrid::valueText(const vcl::String& path) {
     QTreeWidgetItem* item = row(path);
     return item ? item->text(1) : QString();
 }
 
-QString Inspector::lastError() const { return FError->isHidden() ? QString() : FError->text(); }
+QString PropertyGrid::lastError() const { return FError->isHidden() ? QString() : FError->text(); }
 
-bool Inspector::eventFilter(QObject* watched, QEvent* event) {
+bool PropertyGrid::eventFilter(QObject* watched, QEvent* event) {
     // The wheel scrolls the list; it changes a value only in a field that
     // the user has put the focus in.
     if (event->type() == QEvent::Wheel) {

@@ -21,10 +21,10 @@ class QTreeWidgetItem;
 
 namespace gallery {
 
-class Inspector : public QWidget {
+class PropertyGrid : public QWidget {
 public:
-    Inspector(designintf::TDesigner* designer, QWidget* parent = nullptr);
-    ~Inspector() override;
+    PropertyGrid(designintf::TDesigner* designer, QWidget* parent = nullptr);
+    ~PropertyGrid() override;
 
     void setSelection(const std::vector<vcl::TComponent*>& selection);
     const std::vector<vcl::TComponent*>& selection() const { return FSelection; }
