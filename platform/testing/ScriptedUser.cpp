@@ -354,4 +354,14 @@ void Pump(int ms) {
     } while (t.elapsed() < ms);
 }
 
+bool WaitUntil(const std::function<bool()>& cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        Pump(5);
+    }
+    return true;
+}
+
 }  // namespace vcl::testing

@@ -82,5 +82,7 @@ bool SaveScreenshot(win::HWND window, const String& path);
 bool SaveWindowScreenshot(const String& window, const String& path);
 // Runs the event loop for about ms milliseconds.
 void Pump(int ms = 0);
+// Runs the event loop until cond holds (true) or ms have passed (false).
+bool WaitUntil(const std::function<bool()>& cond, int ms = 3000);
 
 }  // namespace vcl::testing

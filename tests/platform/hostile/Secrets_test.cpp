@@ -209,7 +209,9 @@ TEST_F(Secrets, AMaskedEditLeavesNoCopyWhenClearedOrFreed) {
         }
         afterFree = ScanMemory(salt, true);
         EXPECT_GE(whileTyped.utf16, 1);
-        if (c.longHistory) EXPECT_GE(whileTyped.strided, 1) << "the scan sees the history";
+        if (c.longHistory) {
+            EXPECT_GE(whileTyped.strided, 1) << "the scan sees the history";
+        }
         for (const Hits& h : {afterClear, afterFree}) {
             EXPECT_EQ(h.utf16, 0);
             EXPECT_EQ(h.utf8, 0);

@@ -59,16 +59,7 @@ win::LRESULT SelectList(win::HWND h, win::LPCITEMIDLIST pidl) {
     return win::SendMessageA(h, win::BFFM_SETSELECTIONA, win::FALSE, reinterpret_cast<win::LPARAM>(pidl));
 }
 
-// Runs the event loop until cond holds or ms have passed.
-bool WaitUntil(const std::function<bool()>& cond, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        vcl::testing::Pump(5);
-    }
-    return true;
-}
+using vcl::testing::WaitUntil;
 
 class BrowseWindow : public WindowTest {
 protected:

@@ -10,7 +10,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,15 +30,7 @@ using namespace zeltest;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        vcl::testing::Pump(5);
-    }
-    return true;
-}
+using vcl::testing::WaitUntil;
 
 bool IsDir(const std::string& path) {
     struct stat st;
@@ -136,7 +127,7 @@ protected:
     }
     // Waits until the folder's rows are exactly these.
     bool RowsAre(const QModelIndex& p, const std::vector<std::string>& want) const {
-        return WaitFor([&] { return Rows(p) == want; });
+        return WaitUntil([&] { return Rows(p) == want; }, 5000);
     }
 
     TempDir Tmp;
@@ -237,7 +228,7 @@ TEST_F(FolderChooser, NewFolderWhereWritableRefusedElsewhere) {
             EXPECT_EQ(name->selectedText(), "New Folder") << "typing replaces the proposed name";
             QTest::keyClicks(name, "made");
             QTest::keyClick(name, Qt::Key_Return);
-            ASSERT_TRUE(WaitFor([&] { return Current() == "made"; }));
+            ASSERT_TRUE(WaitUntil([&] { return Current() == "made"; }, 5000));
             EXPECT_TRUE(IsDir(Tree + "/gamma/made"));
             EXPECT_FALSE(IsDir(Tree + "/gamma/New Folder"));
             EXPECT_EQ(Heard.back(), Tree + "/gamma/made");
@@ -333,7 +324,7 @@ TEST_F(FolderChooser, TheTreeFollowsTheFileSystem) {
             EXPECT_EQ(Current(), "two");
             ASSERT_TRUE(RowsAre(Cur().parent(), {"one", "two"}));
             ASSERT_EQ(rmdir((Tree + "/alpha/two").c_str()), 0);
-            EXPECT_TRUE(WaitFor([&] { return Current() == "alpha"; }));
+            EXPECT_TRUE(WaitUntil([&] { return Current() == "alpha"; }, 5000));
             EXPECT_EQ(Heard.back(), Tree + "/alpha");
 
             // A folder read, then closed, is not watched; F5 reads it again.
@@ -405,7 +396,7 @@ TEST_F(FolderChooser, CollapsingSelectsTheFolderOpeningCentresTheSelection) {
         .Do([&] {
             QTreeView* tree = View();
             ASSERT_EQ(Current(), "f150");
-            ASSERT_TRUE(WaitFor([&] { return tree->model()->rowCount(Cur().parent()) == 300; }));
+            ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount(Cur().parent()) == 300; }, 5000));
             vcl::testing::Pump(20);
             const QRect r = tree->visualRect(Cur());
             // In the middle third of the view (the view scrolls by whole rows,

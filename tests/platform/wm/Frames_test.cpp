@@ -35,14 +35,18 @@ protected:
             outer = now;
             return same && (w < 0 || now.size() == QSize(w, h));
         }, 2000);
-        if (w >= 0) EXPECT_EQ(outer.size(), QSize(w, h)) << "the outer frame";
+        if (w >= 0) {
+            EXPECT_EQ(outer.size(), QSize(w, h)) << "the outer frame";
+        }
         EXPECT_NEAR(outer.center().x(), screen.center().x(), 1) << "left " << outer.left() << ", width " << outer.width();
         EXPECT_NEAR(outer.center().y(), screen.center().y(), 1) << "top " << outer.top() << ", height " << outer.height();
         win::RECT r{};
         ASSERT_TRUE(win::GetWindowRect(win::qt::HandleOf(window), &r));
         EXPECT_EQ(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), outer) << "GetWindowRect";
         TControl* c = qt::ControlOf(window);
-        if (c && w >= 0) EXPECT_EQ(QSize(c->Width(), c->Height()), QSize(w, h)) << "Width and Height";
+        if (c && w >= 0) {
+            EXPECT_EQ(QSize(c->Width(), c->Height()), QSize(w, h)) << "Width and Height";
+        }
     }
 };
 

@@ -5,7 +5,6 @@
 // with-wm.sh, which starts a private X server and openbox.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -87,16 +86,7 @@ inline QRect OuterFrame(QWidget* w) {
     return client.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
 }
 
-// Runs the event loop until cond holds or ms have passed.
-inline bool WaitUntil(const std::function<bool()>& cond, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        vcl::testing::Pump(20);
-    }
-    return true;
-}
+using vcl::testing::WaitUntil;
 
 // The window has been mapped and framed by the window manager.
 inline bool Managed(QWidget* w) { return Numbers(Property(IdOf(w), "_NET_FRAME_EXTENTS")).size() == 4; }

@@ -1,7 +1,6 @@
 // The password form's Caps Lock warning and show-password button, driven by
 // the scripted user: neither changes Passwordchar or what the form reports.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -23,15 +22,7 @@ using ZELTPasswordDlg::PassForm;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        vcl::testing::Pump(5);
-    }
-    return true;
-}
+using vcl::testing::WaitUntil;
 
 class PasswordAids : public zeltest::WindowTest {
 protected:
@@ -145,14 +136,14 @@ TEST_F(PasswordAids, CapsLockWarningFromTheXKeyboard) {
             EXPECT_FALSE(Warned()) << "a capital typed is no sign on X";
             lock(true);
             QTest::keyClick(Edit(), Qt::Key_CapsLock);
-            EXPECT_TRUE(WaitFor([] { return Warned(); }));
+            EXPECT_TRUE(WaitUntil([] { return Warned(); }));
             lock(false);
             // Turned off with another window's keyboard: the edit looks again.
-            EXPECT_TRUE(WaitFor([] { return !Warned(); }));
+            EXPECT_TRUE(WaitUntil([] { return !Warned(); }));
             lock(true);
-            EXPECT_TRUE(WaitFor([] { return Warned(); }));
+            EXPECT_TRUE(WaitUntil([] { return Warned(); }));
             lock(false);
-            EXPECT_TRUE(WaitFor([] { return !Warned(); }));
+            EXPECT_TRUE(WaitUntil([] { return !Warned(); }));
             PassForm->Close();
         });
     EXPECT_TRUE(dlg.Execute());
