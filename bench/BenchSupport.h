@@ -4,10 +4,13 @@
 // a fresh process of the benchmark itself.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -128,6 +131,29 @@ inline double RunProbe(const char* self, const std::vector<std::string>& args) {
     posix_spawn_file_actions_destroy(&fa);
     std::remove(out.c_str());
     return value;
+}
+
+// Runs the benchmarks the command line selects, reporting to rep; false
+// (once Google Benchmark has said why) for an argument it does not know.
+inline bool RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& rep) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    benchmark::Shutdown();
+    return true;
+}
+inline bool RunBenchmarks(std::vector<char*>& args, benchmark::BenchmarkReporter& rep) {
+    return RunBenchmarks(static_cast<int>(args.size()), args.data(), rep);
+}
+
+// A left click as the window system delivers it: press, then release.
+inline void Click(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }
 
 }  // namespace zelbench

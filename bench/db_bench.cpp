@@ -249,12 +249,8 @@ int main(int argc, char** argv) {
     MakeSqliteTable(gRows);
     SetUpPostgres();
 
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
     zelbench::Results rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    benchmark::Shutdown();
+    if (!zelbench::RunBenchmarks(rest, rep)) return 1;
 
     double fk = rep.Us("BM_SqliteFindKey"), raw = rep.Us("BM_SqliteRawLookup");
     double small = rep.Us("BM_SqliteOpenFirst/small"), large = rep.Us("BM_SqliteOpenFirst/large");

@@ -132,16 +132,6 @@ std::string Typed(long i) {
     return n;
 }
 
-// A left click as the window system delivers it: press, then release.
-void Click(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    const QPointF global = w->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
 // Runs inside the login dialog's open form: each step first types a user
 // name and its password into the form's edits (not timed), then times
 // Timed, which answers its seconds, or a negative number when a check failed.
@@ -254,7 +244,7 @@ void BM_LoginAgainstRaw(benchmark::State& state) {
         }
         auto login = [&] {
             right = {};
-            Click(f.BitBtn1->Widget());
+            zelbench::Click(f.BitBtn1->Widget());
             return Seconds(start, right);
         };
         double dialog = 0, direct = 0;
@@ -281,7 +271,7 @@ void BM_LoginClick(benchmark::State& state) {
     InsideLoginForm(state, s.dlg, [&](TPasswordForm& f, long) {
         right = {};
         const Clock::time_point start = Clock::now();
-        Click(f.BitBtn1->Widget());
+        zelbench::Click(f.BitBtn1->Widget());
         return Seconds(start, right);
     });
 }
@@ -297,12 +287,10 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--users") && i + 1 < argc) g_users = std::atol(argv[++i]);
         else args.push_back(argv[i]);
     }
-    int n = static_cast<int>(args.size());
-    zelbench::StartHeadless(n, args.data());
-    benchmark::Initialize(&n, args.data());
+    zelbench::StartHeadless(static_cast<int>(args.size()), args.data());
     MakeTable();
     zelbench::Results results;
-    benchmark::RunSpecifiedBenchmarks(&results);
+    if (!zelbench::RunBenchmarks(args, results)) return 1;
     const double login = results.Us("BM_LoginAgainstRaw"), raw = results.Counter("BM_LoginAgainstRaw", "raw_us");
     if (raw > 0 && login > 0) {
         const double ratio = login / raw;
@@ -312,6 +300,5 @@ int main(int argc, char** argv) {
         std::printf("the whole mouse click on OK, the button's own repaint included: %.2f us\n",
                     results.Us("BM_LoginClick"));
     }
-    benchmark::Shutdown();
     return 0;
 }

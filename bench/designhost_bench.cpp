@@ -119,11 +119,8 @@ int main(int argc, char** argv) {
     zelbench::StartHeadless(argc, argv);
     gallery::RegisterGalleryClasses();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zelbench::Results rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    benchmark::Shutdown();
+    if (!zelbench::RunBenchmarks(argc, argv, rep)) return 1;
 
     const double read = rep.Us("BM_ReadFormFileAlone"), open = rep.Us("BM_OpenModule");
     const double select = rep.Us("BM_SelectComponent");

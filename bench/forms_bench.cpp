@@ -253,11 +253,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--memory-probe=", 15) == 0) return memoryProbe(argv[i] + 15, 30);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zelbench::Results rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    benchmark::Shutdown();
+    if (!zelbench::RunBenchmarks(argc, argv, rep)) return 1;
 
     double vclUs = rep.Us("BM_FormAgainstRawQt"), qtUs = rep.Counter("BM_FormAgainstRawQt", "raw_us");
     double vclKb = zelbench::RunProbe(argv[0], {"--memory-probe=vcl"});

@@ -143,12 +143,8 @@ int main(int argc, char** argv) {
     if (!exists || exists.tellg() < gSizeMb * 1024 * 1024) WriteSample(gFile, gSizeMb * 1024 * 1024);
     if (!probe.empty()) return MemoryProbe(probe);
 
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
     zelbench::Results rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    benchmark::Shutdown();
+    if (!zelbench::RunBenchmarks(rest, rep)) return 1;
 
     double viewerMs = rep.Us("BM_ViewerOpenFileOnExecute") / 1000, bareMs = rep.Us("BM_BareQPlainTextEdit") / 1000;
     std::string size = "--size=" + std::to_string(gSizeMb);

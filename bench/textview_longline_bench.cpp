@@ -131,12 +131,8 @@ int main(int argc, char** argv) {
     gLine = "/tmp/textview_longline_one.txt";
     WriteSamples();
 
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
     zelbench::Results rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    benchmark::Shutdown();
+    if (!zelbench::RunBenchmarks(rest, rep)) return 1;
 
     std::printf("\nA %.1f MB file in one line without blanks against one of words in lines\n", gSizeKb / 1024.0);
     for (int wrap : {1, 0}) {

@@ -44,16 +44,6 @@ TZELTipTricks& TipsOf(int count) {
     return *t;
 }
 
-// A left click as the window system delivers it: press, then release.
-void Click(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    const QPointF global = w->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
 void BM_NextTipClick(benchmark::State& state) {
     TZELTipTricks& tips = TipsOf(static_cast<int>(state.range(0)));
     bool ran = false;
@@ -62,7 +52,7 @@ void BM_NextTipClick(benchmark::State& state) {
         QWidget* next = w->BitBtn4->Widget();
         QApplication::processEvents();  // the first paint is not a click's
         for (auto _ : state) {
-            Click(next);
+            zelbench::Click(next);
             // The label's repaint is part of the click.
             QApplication::processEvents();
         }
@@ -106,11 +96,8 @@ int main(int argc, char** argv) {
     zelbench::StartHeadless(argc, argv);
     ZELRegisterClasses();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zelbench::Results rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    benchmark::Shutdown();
+    if (!zelbench::RunBenchmarks(argc, argv, rep)) return 1;
 
     auto find = [&](const char* name) { return rep.Us(name); };
     const double click = find("BM_NextTipClick/1000000"), clickSmall = find("BM_NextTipClick/10");
