@@ -351,9 +351,8 @@ def main():
         ("the folder browser", [exe, "folder", work],
          {"has": [("push button", "OK"), ("push button", "Cancel"), ("tree", "Folders"), ("list", "Places"),
                   ("push button", "New Folder"), ("check box", "Show hidden folders")]}, False),
-        # Read-only here: the caret moves, nothing can be typed.
-        ("the text viewer", [exe, "text", text, "--Readonly=True"],
-         {"has": [("menu item", "File")], "editor": (None, "a few lines\nto read\n", False)}, False),
+        ("the text viewer", [exe, "text", text],
+         {"has": [("menu item", "File")], "editor": (None, "a few lines\nto read\n", True)}, False),
         ("the page setup dialog", [exe, "page-setup"],
          {"has": [("push button", "OK"), ("push button", "Cancel"), ("radio button", "Portrait"),
                   ("radio button", "Landscape"), ("spin button", "Left"), ("spin button", "Bottom")],
