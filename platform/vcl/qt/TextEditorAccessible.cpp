@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "vcl/SysUtils.h"
 #include "vcl/qt/TextEditor_p.h"
@@ -31,10 +32,20 @@ std::size_t CharLength(std::string_view b, std::size_t i) {
     return len ? len : 1;
 }
 
-// The characters of bytes that end where a character starts.
+// The characters of bytes that end where a character starts; runs of
+// ASCII go eight bytes at a time.
 std::int64_t CountChars(std::string_view b) {
     std::int64_t n = 0;
-    for (std::size_t i = 0; i < b.size(); ++n) i += CharLength(b, i);
+    for (std::size_t i = 0; i < b.size();) {
+        std::uint64_t w;
+        if (i + 8 <= b.size() && (std::memcpy(&w, b.data() + i, 8), (w & 0x8080808080808080ULL) == 0)) {
+            i += 8;
+            n += 8;
+            continue;
+        }
+        i += CharLength(b, i);
+        ++n;
+    }
     return n;
 }
 
