@@ -204,11 +204,16 @@ public:
         return s;
     }
 
-    // The scroll bars and the find bar; the viewport only paints the text,
+    // The scroll bars (in the boxes the scroll area keeps them in, whose
+    // parent this is) and the find bar; the viewport only paints the text,
     // which is this node's own.
     QList<QWidget*> parts() const {
         TextEditor* e = editor();
-        QList<QWidget*> out{e->verticalScrollBar(), e->horizontalScrollBar()};
+        QList<QWidget*> out;
+        for (QWidget* bar : {static_cast<QWidget*>(e->verticalScrollBar()), static_cast<QWidget*>(e->horizontalScrollBar())}) {
+            QWidget* box = bar->parentWidget();
+            out << (box && box->parentWidget() == e ? box : bar);
+        }
         if (e->FFindBar) out << e->FFindBar;
         return out;
     }

@@ -530,6 +530,20 @@ TEST_F(TextEditorTest, ReaderHearsItNamedByItsLabelOrWindowAndEditableUnlessRead
     ASSERT_NE(iface->editableTextInterface(), nullptr);
     iface->editableTextInterface()->insertText(5, QStringLiteral("!"));
     EXPECT_EQ(w.edit->TextBytes(), "h\xC3\xA9llo!") << "offset 5 is after the fifth character, byte 6";
+    // Every child reached from the editor has it as its parent; the find
+    // bar's entry is named by its label.
+    w.key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w.editor()->findBarOpen());
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* c = iface->child(i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->parent(), iface) << i;
+        EXPECT_EQ(iface->indexOfChild(c), i);
+    }
+    auto* find = w.editor()->findChild<QWidget*>("FindText");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find)->text(QAccessible::Name), QStringLiteral("Find:"));
+    w.key(Qt::Key_Escape);
+
     w.edit->SetReadOnly(true);
     EXPECT_EQ(iface->editableTextInterface(), nullptr);
     EXPECT_TRUE(iface->state().readOnly);
