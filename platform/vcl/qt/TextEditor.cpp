@@ -632,10 +632,13 @@ int TextEditor::screenRow(Row r) const {
 std::pair<TextEditor::Pos, TextEditor::Pos> TextEditor::rowSpan(Pos p) const {
     const int line = FStore.lineAt(p);
     const Pos start = FStore.lineStart(line);
-    if (!FWordWrap) return {start, FStore.lineEnd(line)};
     const int k = pieceAt(line, p - start);
     const std::string_view text = pieceText(line, k);
     const Pos from = start + pieceStart(line, k);
+    // Without word wrap, the row is the line; one longer than a piece goes
+    // by its pieces, so that a reader asking at every caret move for the
+    // line of a text that is one long line gets kilobytes, not all of it.
+    if (!FWordWrap) return {from, from + static_cast<Pos>(text.size())};
     QTextLine row = layout(line, k)->lineForTextPosition(ColumnOf(text, p - from));
     if (!row.isValid()) return {from, from + static_cast<Pos>(text.size())};
     return {from + BytesOf(text, row.textStart(), true), from + BytesOf(text, row.textStart() + row.textLength(), true)};

@@ -156,8 +156,9 @@ private:
     // while no screen reader listens.
     void accessibleEdited(Pos from, const std::string& removed, std::string_view inserted, bool known);
     void accessibleCaretMoved();
-    // The bytes of the row on screen that holds p (the line, without word
-    // wrap), without the line break; and where a character is in the view.
+    // The bytes of the row on screen that holds p (without word wrap the
+    // line, or the piece of a long one), without the line break; and where
+    // a character is in the view.
     std::pair<Pos, Pos> rowSpan(Pos p) const;
     QRect characterRect(Pos p) const;
 

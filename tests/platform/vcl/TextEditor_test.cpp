@@ -505,6 +505,14 @@ TEST_F(TextEditorTest, ReaderOffsetsCountCharactersOverMultiByteTextAndLongLines
     EXPECT_LE(a, 30000);
     EXPECT_GT(b, 30000);
     EXPECT_LT(b - a, 200);
+    // Without it, a long line goes by pieces of a few kilobytes.
+    w.edit->SetWordWrap(false);
+    t->textAtOffset(30000, QAccessible::LineBoundary, &a, &b);
+    EXPECT_LE(a, 30000);
+    EXPECT_GT(b, 30000);
+    EXPECT_LT(b - a, 4000);
+    EXPECT_EQ(t->textAtOffset(tailAt + 3, QAccessible::LineBoundary, &a, &b), QStringLiteral("x\U0001F600y \uFFFDz"));
+    w.edit->SetWordWrap(true);
 
     // The caret, both ways, in characters.
     w.caret(static_cast<int>(longLine.size() + 1 + 5));  // the byte after x and the emoji
