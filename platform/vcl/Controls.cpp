@@ -370,6 +370,10 @@ void TControl::SetText(const String& v) {
     if (QWidget* w = Widget(); w && v.size() <= 256 && v.find('\n') == String::npos) w->setAccessibleName(qt::ToQ(v));
 }
 
+void TControl::SetAccessibleName(const String& v) {
+    if (QWidget* w = Widget()) w->setAccessibleName(qt::ToQ(v));
+}
+
 void TControl::SetAccessibleDescription(const String& v) {
     if (QWidget* w = Widget()) w->setAccessibleDescription(qt::ToQ(v));
 }

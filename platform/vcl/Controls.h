@@ -96,6 +96,11 @@ public:
     // What a screen reader reads out about the control after its name (a
     // window's message, say). Not published; never a secret.
     void SetAccessibleDescription(const String& v);
+    // What a screen reader calls the control where its caption does not
+    // name it (a button with only a glyph), or "" for a caption that is no
+    // name (a panel's designer default); a later caption renames it. Not
+    // published.
+    void SetAccessibleName(const String& v);
 
     TFont* Font() const { return FFont.get(); }
     void SetFont(const TFont* f);

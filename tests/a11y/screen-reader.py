@@ -84,6 +84,19 @@ def walk(acc, depth=0, out=None):
     return out
 
 
+def shown_window(app):
+    """The application's first top-level window that shows and holds controls.
+
+    A program may keep hidden top-level windows of its own (an owner for its
+    dialogs), empty and listed first."""
+    import pyatspi
+    for i in range(app.childCount):
+        win = app.getChildAtIndex(i)
+        if win is not None and win.childCount > 0 and win.getState().contains(pyatspi.STATE_SHOWING):
+            return win
+    return None
+
+
 def find_app(pid, timeout=30.0):
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
@@ -92,15 +105,76 @@ def find_app(pid, timeout=30.0):
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             try:
-                if app is not None and app.get_process_id() == pid and app.childCount > 0:
-                    win = app.getChildAtIndex(0)
-                    if win is not None and win.childCount > 0:
-                        time.sleep(0.3)  # let the window finish laying out
-                        return app
+                if app is not None and app.get_process_id() == pid and shown_window(app) is not None:
+                    time.sleep(0.3)  # let the window finish laying out
+                    return app
             except Exception:
                 pass
         time.sleep(0.1)
     return None
+
+
+class Events:
+    """What a screen reader is told: caret moves and text changes, as
+    (type, source name, detail1, any_data)."""
+    KINDS = ("object:text-caret-moved", "object:text-changed:insert", "object:text-changed:delete")
+
+    def __init__(self):
+        import pyatspi
+        self.seen = []
+        for kind in self.KINDS:
+            pyatspi.Registry.registerEventListener(self.heard, kind)
+
+    def heard(self, e):
+        try:
+            self.seen.append((e.type, e.source.name, e.detail1, e.any_data))
+        except Exception:
+            pass
+
+    def wait(self, pred, timeout=10.0):
+        """Runs the event loop until pred() holds; whether it did."""
+        from gi.repository import GLib
+        ctx = GLib.MainContext.default()
+        end = time.time() + timeout
+        while time.time() < end:
+            while ctx.pending():
+                ctx.iteration(False)
+            if pred():
+                return True
+            time.sleep(0.05)
+        return False
+
+
+def press(keysym):
+    import pyatspi
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+def editor_reads(node, label, events, expect_text, typing):
+    """The text of an editor as a reader gets it; the caret moving on Right
+    and, where it can be typed into, an insertion, each told as an event."""
+    import pyatspi
+    errors = []
+    t = node.queryText()
+    if expect_text is not None and t.getText(0, -1) != expect_text:
+        errors.append("%s: the editor reads %r, not %r" % (label, t.getText(0, -1), expect_text))
+    node.queryComponent().grabFocus()
+    if not events.wait(lambda: node.getState().contains(pyatspi.STATE_FOCUSED)):
+        return errors + ["%s: the editor takes no focus" % label]
+    events.seen.clear()
+    if typing:
+        pyatspi.Registry.generateKeyboardEvent(0, "Z", pyatspi.KEY_STRING)
+        if not events.wait(lambda: any(e[0] == "object:text-changed:insert" and e[3] == "Z" for e in events.seen)):
+            errors.append("%s: typing told no insertion (heard %r)" % (label, events.seen))
+        elif "Z" not in t.getText(0, -1):
+            errors.append("%s: the typed letter is not in the text" % label)
+    events.seen.clear()
+    start = t.caretOffset
+    press(0xFF53)  # Right
+    if not events.wait(lambda: any(e[0] == "object:text-caret-moved" and e[2] == start + 1 for e in events.seen)):
+        errors.append("%s: Right told no caret move to %d (caret %d, heard %r)" % (label, start + 1, t.caretOffset,
+                                                                                  events.seen))
+    return errors
 
 
 def find(nodes, role=None, name=None):
@@ -123,7 +197,29 @@ def type_secret(app):
     return False
 
 
-def check_window(label, argv, expect, typing=False, stdin=None):
+def labelled_by(acc):
+    """The names of the labels a node is labelled by."""
+    import pyatspi
+    names = []
+    for r in acc.getRelationSet():
+        if r.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [r.getTarget(i).name for i in range(r.getNTargets())]
+    return names
+
+
+def find_node(acc, pred):
+    stack = [acc]
+    while stack:
+        a = stack.pop()
+        if a is None:
+            continue
+        if pred(a):
+            return a
+        stack.extend(a.getChildAtIndex(i) for i in range(a.childCount))
+    return None
+
+
+def check_window(label, argv, expect, typing=False, events=None, stdin=None):
     proc = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if stdin is not None:
@@ -138,13 +234,14 @@ def check_window(label, argv, expect, typing=False, stdin=None):
             return ["%s: the window never appeared on the accessibility bus (exit %s)\n%s" % (label, proc.returncode, err)]
         if typing and not type_secret(app):
             errors.append("%s: no password edit to type into" % label)
+        win = shown_window(app)
         nodes = walk(app)
         print("== %s" % label)
         for depth, role, name, desc, text, showing in nodes:
             if role != "table cell":  # a folder tree lists the whole disk
                 print("%s%s %r%s%s" % ("  " * depth, role, name, (" desc=%r" % desc) if desc else "",
                                        "" if showing else " (hidden)"))
-        window = nodes[1] if len(nodes) > 1 else None
+        window = walk(win)[0] if win is not None else None
         if window is None or window[1] not in ("dialog", "frame") or not window[2]:
             errors.append("%s: the window is %r, not a named dialog or frame" % (label, window and window[1:3]))
         for depth, role, name, desc, text, showing in nodes:
@@ -152,6 +249,10 @@ def check_window(label, argv, expect, typing=False, stdin=None):
                 errors.append("%s: %s" % (label, role))
             if role in ACTIVE and showing and not name.strip():
                 errors.append("%s: a %s without a name" % (label, role))
+            if role == "label" and showing and not name.strip() and not text.strip():
+                errors.append("%s: a blank label" % label)
+            if role != "application" and name in expect.get("unheard", []):
+                errors.append("%s: a %s is heard as %r" % (label, role, name))
             if typing and SECRET in (name + desc + (text if role == "password text" else "")):
                 errors.append("%s: the %s %r gives away the typed password" % (label, role, name))
         for role, name in expect.get("has", []):
@@ -159,6 +260,21 @@ def check_window(label, argv, expect, typing=False, stdin=None):
                 errors.append("%s: no %s named %r" % (label, role, name))
         if "description" in expect and window is not None and window[3] != expect["description"]:
             errors.append("%s: the window's description is %r, not %r" % (label, window[3], expect["description"]))
+        for role, name, labels in expect.get("labelled", []):
+            node = find_node(win, lambda a: a.getRoleName() == role and a.name == name)
+            if node is not None and labels not in labelled_by(node):
+                errors.append("%s: the %s %r is labelled by %r, not %r" % (label, role, name, labelled_by(node), labels))
+        if "editor" in expect:
+            name, text, editable = expect["editor"]
+            typed = editable is not False
+            node = find_node(win, lambda a: a.getRoleName() == "text" and (a.name == name or name is None))
+            if node is None:
+                errors.append("%s: no editor named %r" % (label, name))
+            else:
+                import pyatspi
+                if editable is not None and node.getState().contains(pyatspi.STATE_EDITABLE) != editable:
+                    errors.append("%s: the editor is %seditable" % (label, "not " if editable else ""))
+                errors += editor_reads(node, label, events, text, typed)
         if typing:
             edits = find(nodes, "password text", "Password")
             # What was typed reached the edit (its length shows, as dots)...
@@ -171,6 +287,18 @@ def check_window(label, argv, expect, typing=False, stdin=None):
             proc.kill()
             proc.wait()
     return errors
+
+
+def tiny_png():
+    """A 2 x 2 picture, as a PNG file's bytes."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + b"\xff\x00\x00" * 2 for _ in range(2))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def main():
@@ -201,6 +329,8 @@ def main():
     con = sqlite3.connect(db)
     con.execute("create table users (name text, hash text)")
     con.execute("create unique index users_name on users (name)")
+    con.execute("create table notes (id integer primary key, body text, picture blob)")
+    con.execute("insert into notes values (1, ?, ?)", ("first note\nsecond line", tiny_png()))
     con.commit()
     con.close()
     windows = [
@@ -214,16 +344,32 @@ def main():
         # The tip component's own custom buttons have no caption by default
         # and so no name; a program that shows them gives them one.
         ("the tip window", [exe, "tip", tips, "--Custom1BitBtn.Caption=Help", "--Custom2BitBtn.Caption=Print"],
-         {"has": [("check box", None)], "description": "Press F1 for help on any window."}, False),
-        ("the about box", [exe, "about", "--TitleLine=Sample", "--FirstLine=Sample 1.0"], {"has": [("push button", "OK")]}, False),
-        ("the folder browser", [exe, "folder", work], {"has": [("push button", "OK"), ("push button", "Cancel")]},
+         {"has": [("check box", None), ("image", "Light bulb")], "unheard": ["Panel1"],
+          "description": "Press F1 for help on any window."}, False),
+        ("the about box", [exe, "about", "--TitleLine=Sample", "--FirstLine=Sample 1.0"],
+         {"has": [("push button", "OK"), ("image", "Computer")]}, False),
+        ("the folder browser", [exe, "folder", work],
+         {"has": [("push button", "OK"), ("push button", "Cancel"), ("tree", "Folders"), ("list", "Places"),
+                  ("push button", "New Folder"), ("check box", "Show hidden folders")]}, False),
+        ("the text viewer", [exe, "text", text],
+         {"has": [("menu item", "File")], "editor": (None, "a few lines\nto read\n", True)}, False),
+        ("the page setup dialog", [exe, "page-setup"],
+         {"has": [("push button", "OK"), ("push button", "Cancel"), ("radio button", "Portrait"),
+                  ("radio button", "Landscape"), ("spin button", "Left"), ("spin button", "Bottom")],
+          "labelled": [("combo box", "A4", "Size:"), ("spin button", "Left", "Left:"), ("spin button", "Top", "Top:")]},
          False),
-        ("the text viewer", [exe, "text", text], {"has": [("menu item", "File")]}, False),
+        ("the image viewer", [exe, "image", "--database=" + db, "--table=notes", "--field=picture"],
+         {"has": [("push button", "Close")]}, False),
+        # The memo takes typing, which puts its record into editing; until
+        # then it reads as read-only, so whether it is editable is not asked.
+        ("the memo viewer", [exe, "memo", "--database=" + db, "--table=notes", "--field=body"],
+         {"has": [("push button", "Close")], "editor": ("body", "first note\nsecond line", None)}, False),
     ]
     errors = []
     try:
+        events = Events()
         for label, argv, expect, typing in windows:
-            errors += check_window(label, argv, expect, typing)
+            errors += check_window(label, argv, expect, typing, events)
     finally:
         bus.terminate()
         bus.wait()

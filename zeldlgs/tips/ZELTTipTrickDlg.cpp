@@ -68,6 +68,11 @@ TTipDialog::TTipDialog(vcl::TComponent* AOwner) : TForm(AOwner) {
     Label2 = vcl::BindField<vcl::TLabel>(this, "Label2");
     Bevel1 = vcl::BindField<vcl::TBevel>(this, "Bevel1");
     StatusBar1 = vcl::BindField<vcl::TStatusBar>(this, "StatusBar1");
+    // For a screen reader: the panel's designed caption is its component
+    // name, hidden behind what it holds, and no name to hear; the picture is
+    // called by what it shows.
+    Panel1->SetAccessibleName("");
+    Image1->SetAccessibleName("Light bulb");
 }
 
 TTipDialog::~TTipDialog() {

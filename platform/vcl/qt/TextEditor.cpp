@@ -1,5 +1,6 @@
 #include "vcl/qt/TextEditor_p.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -32,6 +33,10 @@ namespace {
 constexpr int kMargin = 4;                // between the frame and the text
 constexpr std::size_t kKeptLayouts = 512;  // laid-out lines kept between paints
 constexpr qreal kNoWrapWidth = 1e7;
+// A change up to this size is told to a screen reader with its text; a
+// larger one only as "the text changed", so that loading or pasting a large
+// file costs no copy of it for a reader that would not speak it anyway.
+constexpr TextStore::Pos kToldText = 64 * 1024;
 
 QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -139,6 +144,7 @@ TextStore::Pos BytesOf(std::string_view line, int column, bool Down = false) {
 }  // namespace
 
 TextEditor::TextEditor(QWidget* parent) : QAbstractScrollArea(parent) {
+    InstallTextEditorAccessible();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setBackgroundRole(QPalette::Base);
@@ -158,7 +164,10 @@ TextEditor::~TextEditor() = default;
 // ---- the text ----
 
 void TextEditor::setText(std::string utf8, Tags tags) {
+    const bool told = QAccessible::isActive() && FStore.size() <= kToldText && static_cast<Pos>(utf8.size()) <= kToldText;
+    const std::string gone = told ? FStore.text() : std::string();
     FStore.assign(std::move(utf8));
+    FChars.reset();
     FTags = std::move(tags);
     if (!FTags.empty()) FTags.resize(static_cast<std::size_t>(FStore.lineCount() - 1), 0);
     FPos = FAnchor = 0;
@@ -170,6 +179,7 @@ void TextEditor::setText(std::string utf8, Tags tags) {
     FGoalX = -1;
     horizontalScrollBar()->setValue(0);
     textLayoutChanged();
+    if (QAccessible::isActive()) accessibleEdited(0, gone, told ? FStore.text() : std::string(), told);
     emit textChanged();
 }
 
@@ -207,6 +217,9 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
         FRedo.clear();
     }
     const Pos delta = static_cast<Pos>(s.size()) - (to - from);
+    const bool listening = QAccessible::isActive();
+    const bool told = listening && to - from <= kToldText && static_cast<Pos>(s.size()) <= kToldText;
+    const std::string gone = told ? FStore.text(from, to) : std::string();
     // An edit inside one line leaves every other line's layout as it was.
     const int line = firstLine;
     const bool oneLine = line == lastLine && s.find('\n') == std::string_view::npos;
@@ -220,6 +233,7 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
     // the piece before it ends.
     const int piece = oneLine ? pieceAt(line, from - FStore.lineStart(line)) : 0;
     FStore.replace(from, to, s);
+    FChars.edited(FStore, from, to, static_cast<Pos>(s.size()));
     if (oneLine) {
         forgetLayouts(line, std::max(0, piece - 1));
     } else {
@@ -239,6 +253,7 @@ void TextEditor::change(Pos from, Pos to, std::string_view s, Kind kind, bool re
     if (kind != Kind::Replaced) ensureCaretVisible();
     restartBlink();
     viewport()->update();
+    if (listening) accessibleEdited(from, gone, s, told);
     emit textChanged();
     emit selectionChanged();
 }
@@ -291,6 +306,7 @@ void TextEditor::setSelection(Pos anchor, Pos position) {
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
+    if (QAccessible::isActive()) accessibleCaretMoved();
     emit selectionChanged();
 }
 
@@ -611,6 +627,36 @@ int TextEditor::screenRow(Row r) const {
         at = next;
     }
     return -1;
+}
+
+std::pair<TextEditor::Pos, TextEditor::Pos> TextEditor::rowSpan(Pos p) const {
+    const int line = FStore.lineAt(p);
+    const Pos start = FStore.lineStart(line);
+    const int k = pieceAt(line, p - start);
+    const std::string_view text = pieceText(line, k);
+    const Pos from = start + pieceStart(line, k);
+    // Without word wrap, the row is the line; one longer than a piece goes
+    // by its pieces, so that a reader asking at every caret move for the
+    // line of a text that is one long line gets kilobytes, not all of it.
+    if (!FWordWrap) return {from, from + static_cast<Pos>(text.size())};
+    QTextLine row = layout(line, k)->lineForTextPosition(ColumnOf(text, p - from));
+    if (!row.isValid()) return {from, from + static_cast<Pos>(text.size())};
+    return {from + BytesOf(text, row.textStart(), true), from + BytesOf(text, row.textStart() + row.textLength(), true)};
+}
+
+QRect TextEditor::characterRect(Pos p) const {
+    const Row r = rowOf(p);
+    const int row = screenRow(r);
+    if (row < 0) return {};
+    const qreal x = xOf(p);
+    // The character's own width where the next one follows on the same row.
+    const std::string bytes = FStore.text(p, p + 4);
+    char32_t cp;
+    const Pos next = p + static_cast<Pos>(std::max<std::size_t>(1, bytes.empty() ? 0 : DecodeUtf8(bytes, 0, cp)));
+    qreal width = !bytes.empty() && bytes[0] != '\n' && rowOf(next) == r ? xOf(next) - x : 0;
+    if (width <= 0) width = QFontMetricsF(font()).averageCharWidth();
+    const int left = kMargin - horizontalScrollBar()->value() + static_cast<int>(x);
+    return QRect(left, kMargin + row * FRowHeight, std::max(1, static_cast<int>(std::ceil(width))), FRowHeight);
 }
 
 QRect TextEditor::caretRect() const {
@@ -1220,6 +1266,7 @@ void TextEditor::openFindBar(bool goToLine) {
         FFindText->setObjectName(QStringLiteral("FindText"));
         FFindInfo = new QLabel(FFindBar);
         FFindInfo->setObjectName(QStringLiteral("FindInfo"));
+        FFindLabel->setBuddy(FFindText);  // names the entry for a screen reader
         row->addWidget(FFindLabel);
         row->addWidget(FFindText, 1);
         row->addWidget(FFindInfo);

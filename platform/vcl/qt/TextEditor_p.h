@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vcl/qt/TextStore_p.h"
@@ -25,6 +26,34 @@ class QLabel;
 class QLineEdit;
 
 namespace vcl::qt {
+
+// Character offsets, as a screen reader counts them (code points; a byte
+// that is not UTF-8 is a character of its own), of byte offsets and back.
+// Keeps the count at the start of blocks of about 64 KiB, built only as
+// far as a question reaches and mended around an edit, so that the caret's
+// offset in a large text costs a block's scan, not the text's.
+class CharIndex {
+public:
+    using Pos = TextStore::Pos;
+    void reset() { FBlocks.clear(); }
+    // After the bytes [from, oldTo) became newLength bytes.
+    void edited(const TextStore& s, Pos from, Pos oldTo, Pos newLength);
+    std::int64_t charOf(const TextStore& s, Pos p);
+    Pos byteOf(const TextStore& s, std::int64_t c);
+
+private:
+    struct Block {
+        Pos byte;
+        std::int64_t chars;
+    };
+    // Blocks from the last one on until one starts beyond p (bytes) or c
+    // (characters), or the text ends.
+    void extend(const TextStore& s, Pos p, std::int64_t c);
+    std::vector<Block> FBlocks;  // each starts a character; the first at 0
+};
+
+// Lets a screen reader read and edit every TextEditor (TextEditorAccessible.cpp).
+void InstallTextEditorAccessible();
 
 class TextEditor : public QAbstractScrollArea {
     Q_OBJECT
@@ -122,6 +151,17 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    friend class TextEditorAccessible;
+    // What a screen reader is told of a change and of the caret; cheap
+    // while no screen reader listens.
+    void accessibleEdited(Pos from, const std::string& removed, std::string_view inserted, bool known);
+    void accessibleCaretMoved();
+    // The bytes of the row on screen that holds p (without word wrap the
+    // line, or the piece of a long one), without the line break; and where
+    // a character is in the view.
+    std::pair<Pos, Pos> rowSpan(Pos p) const;
+    QRect characterRect(Pos p) const;
+
     // A place on screen: a row of a piece of a line. A long line is laid
     // out in pieces of a few kilobytes, so that showing it or typing into it
     // costs what its visible part costs: with word wrap each piece starts a
@@ -205,6 +245,7 @@ private:
     qreal textWidth() const;
 
     TextStore FStore;
+    mutable CharIndex FChars;
     Tags FTags;
     Pos FPos = 0, FAnchor = 0;
     qreal FGoalX = -1;  // where Up and Down aim, kept while they repeat
@@ -230,6 +271,8 @@ private:
     QLabel* FFindLabel = nullptr;
     QLabel* FFindInfo = nullptr;
     bool FGoToMode = false;
+
+    bool FToldSelection = false;  // a screen reader was last told of a selection
 
     QString FPreedit;  // what an input method is composing, not yet in the text
     int FPreeditCursor = 0;

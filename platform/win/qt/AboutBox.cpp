@@ -121,6 +121,8 @@ public:
 
         auto* picture = new QLabel;
         picture->setObjectName("Icon");
+        // Heard by what it shows: the program's icon, or the computer.
+        picture->setAccessibleName(icon && !icon->Empty() ? "Application icon" : "Computer");
         picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
         // The icon fills its 32-pixel slot in device pixels: an icon that has
         // no image that large (the style's computer icon is 16 pixels in some

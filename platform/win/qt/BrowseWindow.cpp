@@ -664,8 +664,13 @@ public:
             FStatus->setObjectName("StatusText");
             FStatus->setTextFormat(Qt::PlainText);
             // Whatever it is told to show, the line never widens the window.
-            FStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            // Hidden while empty, so that a screen reader meets no blank
+            // label, with its room kept, so that nothing moves when it shows.
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            policy.setRetainSizeWhenHidden(true);
+            FStatus->setSizePolicy(policy);
             FStatus->setMinimumHeight(FStatus->fontMetrics().height());
+            FStatus->setVisible(false);
             v->addWidget(FStatus);
         }
         const bool folders = !(flags & (BIF_BROWSEFORCOMPUTER | BIF_BROWSEFORPRINTER));
@@ -687,7 +692,6 @@ public:
         FMessage->setTextFormat(Qt::PlainText);
         FMessage->setWordWrap(true);
         FMessage->setVisible(false);
-        FMessage->setAccessibleName("Message");
         v->addWidget(FMessage);
 
         auto* middle = new QHBoxLayout;
@@ -718,6 +722,7 @@ public:
         FTree->setSelectionMode(QAbstractItemView::SingleSelection);
         FTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         FTree->setModel(&FModel);
+        FTree->setAccessibleName(folders ? "Folders" : flags & BIF_BROWSEFORPRINTER ? "Printers" : "Computers");
         middle->addWidget(FTree, 1);
 
         auto* row = new QHBoxLayout;
@@ -929,7 +934,10 @@ private:
     LRESULT Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         switch (msg) {
         case BFFM_SETSTATUSTEXTA:
-            if (FStatus) FStatus->setText(FromBytes(reinterpret_cast<const char*>(lp)));
+            if (FStatus) {
+                FStatus->setText(FromBytes(reinterpret_cast<const char*>(lp)));
+                FStatus->setVisible(!FStatus->text().isEmpty());
+            }
             return 0;
         case BFFM_ENABLEOK:
             FOk->setEnabled(lp != 0);
@@ -1000,9 +1008,11 @@ private:
         return QDialog::eventFilter(o, e);
     }
 
+    // The message under the entry, read also as the entry's description.
     void Say(const QString& text) {
         FMessage->setText(text);
         FMessage->setVisible(!text.isEmpty());
+        FLocation->setAccessibleDescription(text);
     }
 
     std::string SelectedPath() const {

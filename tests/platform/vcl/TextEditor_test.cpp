@@ -1,6 +1,7 @@
 // The editor widget behind TRichEdit: its chunked text against a plain
 // string under random edits, and the keys, mouse, wrapping, scrolling and
 // undo a user relies on, as real events to a shown editor.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -427,6 +428,134 @@ TEST_F(TextEditorTest, RandomKeysAndClicksKeepTheTextWholeAndUndoAll) {
     EXPECT_FALSE(w.edit->Modified());
     for (int i = 0; i < steps; ++i) w.edit->Redo();
     EXPECT_EQ(w.edit->TextBytes(), end);
+}
+
+// ---- what a screen reader reads ----
+
+// Where each character starts, by the store's own rule: the reference the
+// character offsets are checked against.
+std::vector<qt::TextStore::Pos> CharacterStarts(const qt::TextStore& s) {
+    std::vector<qt::TextStore::Pos> starts;
+    for (qt::TextStore::Pos p = 0; p < s.size(); ++p)
+        if (s.characterStart(p) == p) starts.push_back(p);
+    return starts;
+}
+
+TEST(CharIndex, AgreesWithCountedCharactersUnderEdits) {
+    // Several blocks of the index, with multi-byte characters, stray bytes
+    // and edits that join or split sequences at the edit's edges.
+    std::mt19937 rnd(11);
+    const std::string pieces[] = {"a", "\n", "\xC3\xA9", "\xF0\x9F\x98\x80", "\x80", "\xE2\x82", "\xAC", "word "};
+    auto randomText = [&](std::size_t n) {
+        std::string t;
+        while (t.size() < n) t += pieces[rnd() % std::size(pieces)];
+        return t;
+    };
+    qt::TextStore store;
+    store.assign(randomText(90000));
+    qt::CharIndex index;
+    for (int step = 0; step < 14; ++step) {
+        const auto starts = CharacterStarts(store);
+        for (int k = 0; k < 12; ++k) {
+            const auto c = static_cast<std::int64_t>(rnd() % (starts.size() + 1));
+            const qt::TextStore::Pos p = c < static_cast<std::int64_t>(starts.size()) ? starts[c] : store.size();
+            ASSERT_EQ(index.charOf(store, p), c) << "step " << step << " byte " << p;
+            ASSERT_EQ(index.byteOf(store, c), p) << "step " << step << " character " << c;
+        }
+        ASSERT_EQ(index.byteOf(store, static_cast<std::int64_t>(starts.size()) + 5), store.size());
+        const auto from = static_cast<qt::TextStore::Pos>(rnd() % (store.size() + 1));
+        const auto to = std::min<qt::TextStore::Pos>(store.size(), from + (step % 6 == 0 ? 40000 : rnd() % 8));
+        const std::string s = randomText(step % 5 == 0 ? 40000 : rnd() % 6);
+        store.replace(from, to, s);
+        index.edited(store, from, to, static_cast<qt::TextStore::Pos>(s.size()));
+    }
+}
+
+TEST_F(TextEditorTest, ReaderOffsetsCountCharactersOverMultiByteTextAndLongLines) {
+    // A long line of many index blocks and layout pieces, then a line of
+    // two-byte, four-byte and stray bytes.
+    String longLine;
+    for (int i = 0; i < 9000; ++i) longLine += "w\xC3\xB6rd" + std::to_string(i % 10) + " ";
+    const String tail = "x\xF0\x9F\x98\x80y \xE9z";
+    Window w(longLine + "\n" + tail, 300, 150);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w.editor());
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_TRUE(iface->state().multiLine);
+    QAccessibleTextInterface* t = iface->textInterface();
+    ASSERT_NE(t, nullptr);
+    const int longChars = 9000 * 6;  // w ö r d digit blank
+    const int tailAt = longChars + 1;
+    EXPECT_EQ(t->characterCount(), tailAt + 6);
+    EXPECT_EQ(t->text(tailAt, tailAt + 6), QStringLiteral("x\U0001F600y \uFFFDz")) << "a stray byte is one character";
+    EXPECT_EQ(t->text(6, 12), QStringLiteral("w\u00F6rd1 "));
+
+    int a = 0, b = 0;
+    EXPECT_EQ(t->textAtOffset(tailAt + 1, QAccessible::CharBoundary, &a, &b), QStringLiteral("\U0001F600"));
+    EXPECT_EQ(std::pair(a, b), std::pair(tailAt + 1, tailAt + 2));
+    EXPECT_EQ(t->textAtOffset(longChars - 4, QAccessible::WordBoundary, &a, &b), QStringLiteral("w\u00F6rd9"));
+    EXPECT_EQ(std::pair(a, b), std::pair(longChars - 6, longChars - 1));
+    EXPECT_EQ(t->textAtOffset(tailAt + 3, QAccessible::LineBoundary, &a, &b), QStringLiteral("x\U0001F600y \uFFFDz"));
+    EXPECT_EQ(std::pair(a, b), std::pair(tailAt, tailAt + 6));
+    EXPECT_EQ(t->textBeforeOffset(tailAt, QAccessible::ParagraphBoundary, &a, &b).size(), longChars + 1) << "the line and its break";
+    EXPECT_EQ(std::pair(a, b), std::pair(0, tailAt));
+    EXPECT_EQ(t->textAfterOffset(tailAt, QAccessible::CharBoundary, &a, &b), QStringLiteral("\U0001F600"));
+    // With word wrap a line is a row on screen: shorter than the text line.
+    t->textAtOffset(30000, QAccessible::LineBoundary, &a, &b);
+    EXPECT_LE(a, 30000);
+    EXPECT_GT(b, 30000);
+    EXPECT_LT(b - a, 200);
+    // Without it, a long line goes by pieces of a few kilobytes.
+    w.edit->SetWordWrap(false);
+    t->textAtOffset(30000, QAccessible::LineBoundary, &a, &b);
+    EXPECT_LE(a, 30000);
+    EXPECT_GT(b, 30000);
+    EXPECT_LT(b - a, 4000);
+    EXPECT_EQ(t->textAtOffset(tailAt + 3, QAccessible::LineBoundary, &a, &b), QStringLiteral("x\U0001F600y \uFFFDz"));
+    w.edit->SetWordWrap(true);
+
+    // The caret, both ways, in characters.
+    w.caret(static_cast<int>(longLine.size() + 1 + 5));  // the byte after x and the emoji
+    EXPECT_EQ(t->cursorPosition(), tailAt + 2);
+    t->setCursorPosition(tailAt + 5);
+    EXPECT_EQ(w.editor()->position(), static_cast<qt::TextStore::Pos>(longLine.size() + 1 + 8));
+    t->setSelection(0, 1, 3);
+    EXPECT_EQ(w.where(), "1-4");
+    t->selection(0, &a, &b);
+    EXPECT_EQ(std::pair(a, b), std::pair(1, 3));
+}
+
+TEST_F(TextEditorTest, ReaderHearsItNamedByItsLabelOrWindowAndEditableUnlessReadOnly) {
+    Window w("h\xC3\xA9llo");
+    w.form.SetCaption("Notes");
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w.editor());
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Notes")) << "no label: the window's name";
+    auto* label = new TLabel(&w.form);
+    label->SetParent(&w.form);
+    label->SetCaption("&Comment");
+    label->SetFocusControl(w.edit);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Comment"));
+    ASSERT_NE(iface->editableTextInterface(), nullptr);
+    iface->editableTextInterface()->insertText(5, QStringLiteral("!"));
+    EXPECT_EQ(w.edit->TextBytes(), "h\xC3\xA9llo!") << "offset 5 is after the fifth character, byte 6";
+    // Every child reached from the editor has it as its parent; the find
+    // bar's entry is named by its label.
+    w.key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w.editor()->findBarOpen());
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* c = iface->child(i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->parent(), iface) << i;
+        EXPECT_EQ(iface->indexOfChild(c), i);
+    }
+    auto* find = w.editor()->findChild<QWidget*>("FindText");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find)->text(QAccessible::Name), QStringLiteral("Find:"));
+    w.key(Qt::Key_Escape);
+
+    w.edit->SetReadOnly(true);
+    EXPECT_EQ(iface->editableTextInterface(), nullptr);
+    EXPECT_TRUE(iface->state().readOnly);
+    EXPECT_FALSE(iface->state().editable);
 }
 
 }  // namespace
