@@ -1,8 +1,11 @@
 #include "vcl/ComCtrls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -146,8 +149,55 @@ const TClassInfo& TStatusBar::ClassInfo() {
     return info;
 }
 
+namespace {
+
+// A screen reader hears the status bar's panels; the size grip at its end
+// is a handle for the mouse, with no role a reader knows, and is left out.
+class StatusBarAccessible final : public QAccessibleWidget {
+public:
+    explicit StatusBarAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StatusBar) {}
+    int childCount() const override { return static_cast<int>(heard().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAccessibleInterface*> c = heard();
+        return index >= 0 && index < c.size() ? c[index] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return static_cast<int>(heard().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* c = QAccessibleWidget::childAt(x, y);
+        return c && IsGrip(c) ? nullptr : c;
+    }
+
+private:
+    static bool IsGrip(const QAccessibleInterface* c) { return qobject_cast<QSizeGrip*>(c->object()) != nullptr; }
+    QList<QAccessibleInterface*> heard() const {
+        QList<QAccessibleInterface*> out;
+        for (int i = 0, n = QAccessibleWidget::childCount(); i < n; ++i)
+            if (QAccessibleInterface* c = QAccessibleWidget::child(i); c && !IsGrip(c)) out.append(c);
+        return out;
+    }
+};
+
+QAccessibleInterface* StatusBarAccessibleFactory(const QString& classname, QObject* object) {
+    if (classname != QLatin1String("QStatusBar") || !object || !object->isWidgetType()) return nullptr;
+    if (TControl* c = qt::ControlOf(object); !dynamic_cast<TStatusBar*>(c) || c->Widget() != object) return nullptr;
+    return new StatusBarAccessible(static_cast<QWidget*>(object));
+}
+
+// The factory comes before the bar's widget, whose making may already ask
+// for its reading.
+QStatusBar* NewStatusBarWidget() {
+    qt::EnsureApplication();
+    static const bool installed = (QAccessible::installFactory(StatusBarAccessibleFactory), true);
+    (void)installed;
+    return qt::NewWidget<QStatusBar>();
+}
+
+}  // namespace
+
 TStatusBar::TStatusBar(TComponent* AOwner)
-    : TWinControl(AOwner, qt::NewWidget<QStatusBar>()), FImpl(std::make_unique<Impl>()),
+    : TWinControl(AOwner, NewStatusBarWidget()), FImpl(std::make_unique<Impl>()),
       FPanels(std::make_unique<TStatusPanels>(this)) {
     auto* bar = static_cast<QStatusBar*>(Widget());
     bar->setSizeGripEnabled(true);

@@ -822,7 +822,12 @@ void TCustomMemo::Change() {
 
 void TCustomMemo::SetReadOnly(bool v) {
     FReadOnly = v;
-    MemoOf(this)->setReadOnly(v);
+    QPlainTextEdit* m = MemoOf(this);
+    m->setReadOnly(v);
+    // Read-only text keeps a keyboard caret, so the arrow keys move through
+    // it and select it (and a screen reader follows the caret), as they do
+    // in the desktops' read-only text views.
+    if (v) m->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 void TCustomMemo::SetWordWrap(bool v) {

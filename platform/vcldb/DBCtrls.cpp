@@ -1,5 +1,8 @@
 #include "vcl/DBCtrls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -8,9 +11,14 @@
 #include "vcl/DBTables.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/qt/Controls_p.h"
 #include "vcl/qt/Graphics_p.h"
 
 namespace vcl {
+
+namespace {
+void InstallDBAccessible();
+}  // namespace
 
 // ---- TDBImage ----
 
@@ -33,6 +41,7 @@ TDBImage::TDBImage(TComponent* AOwner)
     FDataLink->OnDataChange = [this](TObject*) { LoadPicture(); };
     SetColor(clWindow);
     SetBounds(0, 0, 105, 105);
+    InstallDBAccessible();
 }
 
 TDBImage::~TDBImage() {
@@ -182,6 +191,7 @@ TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner), FDataLink(std::make_
     FDataLink->OnEditingChange = [this](TObject*) { EditingChange(); };
     FDataLink->OnActiveChange = [this](TObject*) { UpdateReadOnly(); };
     FDataLink->OnUpdateData = [this](TObject*) { UpdateData(); };
+    InstallDBAccessible();
     Widget()->installEventFilter(new MemoEditStarter(Widget(), FDataLink.get()));
     UpdateReadOnly();
 }
@@ -227,7 +237,25 @@ void TDBMemo::Notification(TComponent* AComponent, TOperation Operation) {
 
 // The editor takes typing only while the link edits; a key that would change
 // the text first asks the link to start editing.
-void TDBMemo::UpdateReadOnly() { TCustomMemo::SetReadOnly(!FDataLink->Editing() || !FDataLink->CanModify()); }
+void TDBMemo::UpdateReadOnly() {
+    TCustomMemo::SetReadOnly(!FDataLink->Editing() || !FDataLink->CanModify());
+    const bool typing = AcceptsTyping();
+    if (typing == FAcceptsTyping) return;
+    FAcceptsTyping = typing;
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.editable = changed.readOnly = true;
+        QAccessibleStateChangeEvent e(Widget(), changed);
+        QAccessible::updateAccessibility(&e);
+    }
+}
+
+bool TDBMemo::AcceptsTyping() const {
+    if (!FDataLink->CanModify()) return false;
+    if (FDataLink->Editing()) return true;
+    const TDataSource* ds = FDataLink->DataSource();
+    return ds && ds->AutoEdit() && ds->State() == dsBrowse;
+}
 
 void TDBMemo::DataChange() {
     FLoading = true;
@@ -272,6 +300,96 @@ bool TDBMemo::DoKeyPress(char& Key) {
     if (edits && !FDataLink->Edit()) return true;
     return TCustomMemo::DoKeyPress(Key);
 }
+
+// ---- what a screen reader hears ----
+
+namespace {
+
+// The picture is an image, named by its label (or a name given to it) or
+// else its field, and described by its note while it shows none.
+class DBImageAccessible final : public QAccessibleWidget {
+public:
+    explicit DBImageAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (!s.isEmpty()) return s;
+        const auto* image = dynamic_cast<const TDBImage*>(qt::ControlOf(widget()));
+        if (!image) return s;
+        if (t == QAccessible::Name) return qt::ToQ(image->DataField());
+        if (t == QAccessible::Description) return qt::ToQ(image->Note());
+        return s;
+    }
+};
+
+// The memo's editor stays read-only for Qt until the dataset edits, while a
+// key already starts that: a reader hears it editable exactly when it takes
+// typing. Everything else is Qt's own reading of the editor, which this
+// wraps.
+class DBMemoAccessible final : public QAccessibleInterface {
+public:
+    explicit DBMemoAccessible(QAccessibleInterface* qtOwn) : FInner(qtOwn), FInnerId(QAccessible::uniqueId(qtOwn)) {}
+    ~DBMemoAccessible() override {
+        // Qt's reading sits in the accessibility cache under an id of its
+        // own; it goes with this one while the application runs (at exit
+        // the cache deletes all it holds).
+        if (QCoreApplication::instance() && QAccessible::accessibleInterface(FInnerId) == FInner)
+            QAccessible::deleteAccessibleInterface(FInnerId);
+    }
+    bool isValid() const override { return FInner->isValid(); }
+    QObject* object() const override { return FInner->object(); }
+    QWindow* window() const override { return FInner->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        return FInner->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return FInner->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return FInner->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return FInner->parent(); }
+    QAccessibleInterface* child(int index) const override { return FInner->child(index); }
+    int childCount() const override { return FInner->childCount(); }
+    int indexOfChild(const QAccessibleInterface* c) const override { return FInner->indexOfChild(c); }
+    QString text(QAccessible::Text t) const override { return FInner->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { FInner->setText(t, text); }
+    QRect rect() const override { return FInner->rect(); }
+    QAccessible::Role role() const override { return FInner->role(); }
+    QAccessible::State state() const override {
+        QAccessible::State s = FInner->state();
+        const auto* memo = dynamic_cast<const TDBMemo*>(qt::ControlOf(FInner->object()));
+        const bool typing = memo && memo->AcceptsTyping();
+        s.editable = typing;
+        s.readOnly = !typing;
+        return s;
+    }
+    QColor foregroundColor() const override { return FInner->foregroundColor(); }
+    QColor backgroundColor() const override { return FInner->backgroundColor(); }
+    void* interface_cast(QAccessible::InterfaceType t) override { return FInner->interface_cast(t); }
+
+private:
+    QAccessibleInterface* FInner;
+    QAccessible::Id FInnerId;
+};
+
+bool gAskingQt = false;  // while the memo factory asks for Qt's own reading
+
+QAccessibleInterface* DBAccessibleFactory(const QString& classname, QObject* object) {
+    if (gAskingQt || !object || !object->isWidgetType()) return nullptr;
+    TControl* c = qt::ControlOf(object);
+    if (!c || c->Widget() != object) return nullptr;
+    if (dynamic_cast<TDBImage*>(c)) return new DBImageAccessible(static_cast<QWidget*>(object));
+    if (dynamic_cast<TDBMemo*>(c) && classname == QLatin1String("QPlainTextEdit")) {
+        gAskingQt = true;
+        QAccessibleInterface* qtOwn = QAccessible::queryAccessibleInterface(object);
+        gAskingQt = false;
+        return qtOwn ? new DBMemoAccessible(qtOwn) : nullptr;
+    }
+    return nullptr;
+}
+
+void InstallDBAccessible() {
+    static const bool installed = (QAccessible::installFactory(DBAccessibleFactory), true);
+    (void)installed;
+}
+
+}  // namespace
 
 // ---- registration ----
 

@@ -251,6 +251,10 @@ def check_window(label, argv, expect, typing=False, events=None, stdin=None):
                 errors.append("%s: a %s without a name" % (label, role))
             if role == "label" and showing and not name.strip() and not text.strip():
                 errors.append("%s: a blank label" % label)
+            if role == "image" and showing and not name.strip():
+                errors.append("%s: an image without a name" % label)
+            if role == "unknown" and showing:
+                errors.append("%s: a control of unknown role" % label)
             if role != "application" and name in expect.get("unheard", []):
                 errors.append("%s: a %s is heard as %r" % (label, role, name))
             if typing and SECRET in (name + desc + (text if role == "password text" else "")):
@@ -258,6 +262,9 @@ def check_window(label, argv, expect, typing=False, events=None, stdin=None):
         for role, name in expect.get("has", []):
             if not find(nodes, role, name):
                 errors.append("%s: no %s named %r" % (label, role, name))
+        for role, name, desc in expect.get("described", []):
+            if not [n for n in find(nodes, role, name) if n[3] == desc]:
+                errors.append("%s: no %s %r described as %r" % (label, role, name, desc))
         if "description" in expect and window is not None and window[3] != expect["description"]:
             errors.append("%s: the window's description is %r, not %r" % (label, window[3], expect["description"]))
         for role, name, labels in expect.get("labelled", []):
@@ -274,6 +281,8 @@ def check_window(label, argv, expect, typing=False, events=None, stdin=None):
                 import pyatspi
                 if editable is not None and node.getState().contains(pyatspi.STATE_EDITABLE) != editable:
                     errors.append("%s: the editor is %seditable" % (label, "not " if editable else ""))
+                if node.getState().contains(pyatspi.STATE_READ_ONLY) == (editable is not False):
+                    errors.append("%s: the editor is%s read-only" % (label, "" if editable is not False else " not"))
                 errors += editor_reads(node, label, events, text, typed)
         if typing:
             edits = find(nodes, "password text", "Password")
@@ -335,10 +344,10 @@ def main():
     con.close()
     windows = [
         ("the password dialog", [exe, "password", "--password-file=" + pw],
-         {"has": [("password text", "Password"), ("push button", "OK"), ("push button", "Cancel")]}, True),
+         {"has": [("password text", "Password"), ("push button", "OK"), ("push button", "Cancel"), ("image", "Application icon"), ("image", "Padlock")]}, True),
         ("the login dialog", [exe, "login", "--database=" + db, "--table=users", "--user-field=name",
                               "--password-field=hash"],
-         {"has": [("password text", "Password"), ("text", "Username"), ("push button", "OK")]}, True),
+         {"has": [("password text", "Password"), ("text", "Username"), ("push button", "OK"), ("image", "Application icon"), ("image", "Padlock")]}, True),
         ("the access code box", [exe, "access", "--code-file=" + pw], {"has": [("push button", "OK")]}, True),
         ("the askpass prompt", [exe, "askpass", "Passphrase for the key:"], {"has": [("push button", "OK")]}, True),
         # The tip component's own custom buttons have no caption by default
@@ -359,11 +368,16 @@ def main():
           "labelled": [("combo box", "A4", "Size:"), ("spin button", "Left", "Left:"), ("spin button", "Top", "Top:")]},
          False),
         ("the image viewer", [exe, "image", "--database=" + db, "--table=notes", "--field=picture"],
-         {"has": [("push button", "Close")]}, False),
-        # The memo takes typing, which puts its record into editing; until
-        # then it reads as read-only, so whether it is editable is not asked.
+         {"has": [("push button", "Close"), ("image", "picture")], "described": [("image", "picture", "")]}, False),
+        ("the image viewer on a text field", [exe, "image", "--database=" + db, "--table=notes", "--field=body"],
+         {"described": [("image", "body", "Not a picture")]}, False),
+        # The memo takes typing (its first key puts the record into editing),
+        # so it reads as editable before anything is typed.
         ("the memo viewer", [exe, "memo", "--database=" + db, "--table=notes", "--field=body"],
-         {"has": [("push button", "Close")], "editor": ("body", "first note\nsecond line", None)}, False),
+         {"has": [("push button", "Close")], "editor": ("body", "first note\nsecond line", True)}, False),
+        # Read-only, it takes no typing and the caret still moves.
+        ("the read-only memo viewer", [exe, "memo", "--database=" + db, "--table=notes", "--field=body", "--Readonly"],
+         {"editor": ("body", "first note\nsecond line", False)}, False),
     ]
     errors = []
     try:

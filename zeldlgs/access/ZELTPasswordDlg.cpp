@@ -56,6 +56,10 @@ TPasswordForm::TPasswordForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     FCapt = vcl::BindField<vcl::TLabel>(this, "FCapt");
     Image1 = vcl::BindField<vcl::TImage>(this, "Image1");
     Image2 = vcl::BindField<vcl::TImage>(this, "Image2");
+    // For a screen reader the two pictures are called by what they show:
+    // the asking application's icon and the padlock badge over it.
+    Image1->SetAccessibleName("Application icon");
+    Image2->SetAccessibleName("Padlock");
     // The Caps Lock warning and the show-password button of the desktops'
     // password prompts; PASS keeps its PasswordChar.
     vcl::AddPasswordAids(PASS);

@@ -81,6 +81,11 @@ public:
     TField* Field() const;
     bool ReadOnly() const;
     void SetReadOnly(bool v);
+    // Whether a key would change the text: the dataset edits, or will on
+    // the first key (its data source edits automatically and it browses),
+    // and the field can be modified. The editor itself is read-only until
+    // the dataset edits.
+    bool AcceptsTyping() const;
 
     bool DoKeyDown(unsigned short& Key, TShiftState Shift) override;
     bool DoKeyPress(char& Key) override;
@@ -97,6 +102,7 @@ private:
     void UpdateReadOnly();
     std::unique_ptr<TFieldDataLink> FDataLink;
     bool FLoading = false;
+    bool FAcceptsTyping = false;
 };
 
 }  // namespace vcl

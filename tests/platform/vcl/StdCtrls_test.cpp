@@ -394,3 +394,35 @@ TEST_F(StdCtrls, MemoWantsReturnsAndTabsAsSet) {
     });
     form.ShowModal();
 }
+
+// A read-only memo keeps a keyboard caret: the arrow keys move it and select
+// with Shift, typing changes nothing; made writable again it takes typing.
+TEST_F(StdCtrls, ReadOnlyMemoKeepsAKeyboardCaret) {
+    TForm form(nullptr);
+    form.SetName("MemoForm");
+    form.SetBounds(0, 0, 300, 200);
+    auto* memo = new TMemo(&form);
+    memo->SetName("Memo1");
+    memo->SetParent(&form);
+    memo->SetText("abc\ndef");
+    memo->SetReadOnly(true);
+    auto* q = static_cast<QPlainTextEdit*>(memo->Widget());
+    int changes = 0;
+    memo->OnChange = [&](TObject*) { ++changes; };
+    user.When("MemoForm").Focus("Memo1").PressKey(VK_RIGHT).PressKey(VK_DOWN).Do([&] {
+        EXPECT_EQ(q->textCursor().position(), 5) << "the caret did not move in a read-only memo";
+    }).PressKey(VK_RIGHT, TShiftState{ssShift}).Type("Memo1", "x").PressKey(VK_DELETE).Do([&] {
+        EXPECT_EQ(q->textCursor().selectedText(), "e");
+        EXPECT_EQ(memo->Text(), "abc\ndef");
+        EXPECT_EQ(changes, 0);
+        EXPECT_TRUE(memo->ReadOnly());
+        memo->SetReadOnly(false);
+        EXPECT_FALSE(memo->ReadOnly());
+        EXPECT_FALSE(q->isReadOnly());
+    }).Type("Memo1", "x").Do([&] {
+        EXPECT_EQ(memo->Text(), "abc\ndxf");
+        EXPECT_EQ(changes, 1);
+        form.Close();
+    });
+    form.ShowModal();
+}

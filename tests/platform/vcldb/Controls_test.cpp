@@ -1,5 +1,6 @@
 // The data-aware memo and image on real forms, and tables and data sources
 // in form files, on both engines.
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include "DbFixture.h"
 #include "vcl/DBCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 using namespace vcl;
 using zeltest::DbWindowTest;
@@ -116,6 +118,76 @@ TEST_P(DBControlsTest, NoTypingWithoutAutoEditOrWhileReadOnly) {
     TypeThen("A", [&] { EXPECT_EQ(memo->Text(), "Ahello"); });
     table->Cancel();
     EXPECT_EQ(memo->Text(), "hello");
+}
+
+// A screen reader hears the memo as editable exactly when typing changes it:
+// before the first key puts the record into editing, not while nothing may
+// change, and Qt's own editor stays read-only until the dataset edits.
+TEST_P(DBControlsTest, MemoReadsEditableExactlyWhenItTakesTyping) {
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(memo->Widget());
+    ASSERT_NE(acc, nullptr);
+    ASSERT_NE(acc->textInterface(), nullptr) << "the memo lost its text for a reader";
+    EXPECT_EQ(acc->textInterface()->text(0, acc->textInterface()->characterCount()), "hello");
+    auto* editor = static_cast<QPlainTextEdit*>(memo->Widget());
+    struct Case {
+        const char* what;
+        std::function<void()> setUp, tearDown;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"browsing with automatic editing", [] {}, [] {}, true},
+        {"without automatic editing", [&] { source->SetAutoEdit(false); }, [&] { source->SetAutoEdit(true); }, false},
+        {"editing started elsewhere", [&] { source->SetAutoEdit(false); table->Edit(); },
+         [&] { source->SetAutoEdit(true); }, true},
+        {"read-only memo", [&] { memo->SetReadOnly(true); }, [&] { memo->SetReadOnly(false); }, false},
+        {"read-only field", [&] { table->FieldByName("note")->SetReadOnly(true); },
+         [&] { table->FieldByName("note")->SetReadOnly(false); }, false},
+        {"closed table", [&] { table->Close(); }, [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!table->Active()) table->Open();
+        c.setUp();
+        const String before = memo->Text();
+        const bool editing = table->State() == dsEdit;
+        EXPECT_EQ(memo->AcceptsTyping(), c.takes);
+        EXPECT_EQ(acc->state().editable, c.takes);
+        EXPECT_EQ(acc->state().readOnly, !c.takes);
+        EXPECT_EQ(editor->isReadOnly(), !editing) << "Qt's editor takes typing only while the dataset edits";
+        EXPECT_EQ(memo->ReadOnly(), std::string(c.what) == "read-only memo");
+        TypeThen("q", [&] { EXPECT_EQ(memo->Text() != before, c.takes); });
+        if (table->State() == dsEdit) table->Cancel();
+        c.tearDown();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(memo->Widget()), acc);
+}
+
+// The picture is an image to a reader, named by its label or else its
+// field, and described by its note while it shows none.
+TEST_P(DBControlsTest, ImageReadsAsANamedPicture) {
+    auto* image = new TDBImage(form.get());
+    image->SetName("DBImage1");
+    image->SetParent(form.get());
+    image->SetDataSource(source);
+    image->SetDataField("photo");
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(image->Widget());
+    ASSERT_NE(acc, nullptr);
+    EXPECT_EQ(acc->role(), QAccessible::Graphic);
+    EXPECT_EQ(acc->text(QAccessible::Name), "photo");
+    EXPECT_EQ(acc->text(QAccessible::Description), "No picture");
+    table->Edit();
+    table->FieldByName("photo")->SetAsString(Encode(Sample(4, 4), "PNG"));
+    EXPECT_EQ(acc->text(QAccessible::Description), "");
+    table->FieldByName("photo")->SetAsString("no picture at all");
+    EXPECT_EQ(acc->text(QAccessible::Description), "Not a picture");
+    table->Cancel();
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetCaption("Photo:");
+    label->SetFocusControl(image);
+    EXPECT_EQ(acc->text(QAccessible::Name), "Photo:");
+    image->SetAccessibleName("Portrait");
+    EXPECT_EQ(acc->text(QAccessible::Name), "Portrait");
 }
 
 // The memo shows text with LF breaks and UTF-8; posting a record it did not
