@@ -228,24 +228,31 @@ const KindInfo& InfoOf(TBitBtnKind k) {
     return kinds[k <= bkAll ? k : bkCustom];
 }
 
-// The style's icon of a kind at the glyph's designed 16 x 16 pixels, and in
-// `sharp` at 32 x 32 where the style or the icon theme has it that large
-// (an icon scaled up from a smaller image is no sharper than the glyph).
-// Both are taken at one device pixel per pixel, whatever the screen's ratio.
+// The style's icon of a kind at the glyph's designed 16 pixels (less across
+// for an icon that is not square), and in `sharp` at twice that where the
+// style or the icon theme has an image of 32 pixels or more: an icon scaled up
+// from a smaller image is no sharper than the glyph. An image whose
+// proportions round differently at 32 is brought to exactly twice the
+// glyph's size. Both are taken at one device pixel per pixel, whatever the
+// screen's ratio.
 QImage StockGlyph(QStyle::StandardPixmap which, const QWidget* w, QImage& sharp) {
     constexpr int kDesigned = 16;
     const QIcon icon = w->style()->standardIcon(which, nullptr, w);
     sharp = QImage();
     if (icon.isNull()) return {};
-    QImage img = icon.pixmap(QSize(kDesigned, kDesigned), 1.0).toImage();
-    if (img.size() != QSize(kDesigned, kDesigned)) return img.convertToFormat(QImage::Format_ARGB32);
+    QImage img = icon.pixmap(QSize(kDesigned, kDesigned), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (img.isNull()) return img;
     const QList<QSize> sizes = icon.availableSizes();
     const bool large = sizes.isEmpty() || std::any_of(sizes.begin(), sizes.end(), [](QSize s) {
-        return s.width() >= 2 * kDesigned && s.height() >= 2 * kDesigned;
+        return std::max(s.width(), s.height()) >= 2 * kDesigned;
     });
-    QImage big = large ? icon.pixmap(QSize(2 * kDesigned, 2 * kDesigned), 1.0).toImage() : QImage();
-    if (big.size() == QSize(2 * kDesigned, 2 * kDesigned)) sharp = big.convertToFormat(QImage::Format_ARGB32);
-    return img.convertToFormat(QImage::Format_ARGB32);
+    if (!large) return img;
+    QImage big = icon.pixmap(QSize(2 * kDesigned, 2 * kDesigned), 1.0).toImage();
+    if (std::max(big.width(), big.height()) < 2 * kDesigned) return img;
+    if (big.size() != img.size() * 2)
+        big = big.scaled(img.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    sharp = big.convertToFormat(QImage::Format_ARGB32);
+    return img;
 }
 
 qt::BitBtnWidget* BitBtnOf(const TControl* c) { return static_cast<qt::BitBtnWidget*>(c->Widget()); }

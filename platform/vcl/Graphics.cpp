@@ -692,14 +692,23 @@ void AddSize(TIcon::Impl& d, const QImage& image) {
     d.sizes.insert(at, argb);
 }
 
-// The images of an icon file: the largest (the first of that size) is the
-// designed one, the others are its further sizes, and a drawing registered
-// at twice the designed size joins them.
+// The size a window's icon is designed at, as the system's icon metrics give.
+constexpr int kStandardIconSize = 32;
+
+// The images of an icon file: the designed one is that of the standard icon
+// size where the file has it, else the largest (the first of its size); the
+// others are its further sizes, and a drawing registered at twice the
+// designed size joins them.
 void SetDecoded(TIcon::Impl& d, const QList<QImage>& images) {
     d.image = QImage();
     d.sizes.clear();
-    for (const QImage& img : images)
-        if (d.image.isNull() || Area(img) > Area(d.image)) d.image = img.convertToFormat(QImage::Format_ARGB32);
+    auto standard = std::find_if(images.begin(), images.end(), [](const QImage& img) {
+        return img.width() == kStandardIconSize && img.height() == kStandardIconSize;
+    });
+    if (standard != images.end()) d.image = standard->convertToFormat(QImage::Format_ARGB32);
+    else
+        for (const QImage& img : images)
+            if (d.image.isNull() || Area(img) > Area(d.image)) d.image = img.convertToFormat(QImage::Format_ARGB32);
     d.sizesOf = d.image.cacheKey();
     for (const QImage& img : images) {
         bool have = img.size() == d.image.size() ||
