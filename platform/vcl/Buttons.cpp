@@ -1,9 +1,9 @@
 #include "vcl/Buttons.h"
 
 #include <QApplication>
-#include <QList>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>

@@ -215,7 +215,8 @@ TEST_F(HiDpi, TheViewersCheckMarkIsDrawnAt2xWhileTheirDescriptionsKeepTheirBytes
         ASSERT_EQ(hires.size(), QSize(32, 32));
         EXPECT_GT(NewDetail(vcl::qt::Image(*glyph), hires), 0.05) << "a drawing, not a blow-up";
         auto* w = static_cast<vcl::qt::SpeedButtonWidget*>(b->Widget());
-        EXPECT_EQ(w->face.glyphs2x.up.deviceIndependentSize().toSize(), QSize(16, 16));
+        for (const QPixmap& state : {w->face.glyphs2x.up, w->face.glyphs2x.disabled})
+            EXPECT_EQ(state.deviceIndependentSize().toSize(), QSize(16, 16));
         EXPECT_GT(SharpFaceDetail(w), 0.04) << "the button paints the sharp tick";
         // What a form file stores is the designed glyph.
         vcl::TBitmap saved;
