@@ -1,11 +1,14 @@
 #include "vcl/Classes.h"
 
 #include <algorithm>
+#include <new>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "vcl/TypInfo.h"
+
+#include <sys/mman.h>
 
 namespace vcl {
 
@@ -30,6 +33,26 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 
 // ---- TComponentNameIndex ----
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+void* AllocateLookupTable(std::size_t bytes) {
+    if (bytes < kHugePage) return ::operator new(bytes);
+    // Fresh pages of its own: advice about pages already in use comes too
+    // late to change them.
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    // Only advice: where the system has no huge pages to give, small ones do.
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+void FreeLookupTable(void* p, std::size_t bytes) noexcept {
+    if (bytes < kHugePage) ::operator delete(p);
+    else munmap(p, bytes);
+}
+
 std::size_t TComponentNameIndex::Probe(std::string_view name, std::size_t hash) const {
     // The slot holding the name, else the first free one on its probe path
     // (linear probing; the table is at most half used).
@@ -44,6 +67,10 @@ std::size_t TComponentNameIndex::Probe(std::string_view name, std::size_t hash) 
 TComponent* TComponentNameIndex::Find(std::string_view name) const {
     if (FSlots.empty()) return nullptr;
     return FSlots[Probe(name, TextHash()(name))].comp;
+}
+
+void TComponentNameIndex::Prefetch(std::string_view name) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[TextHash()(name) & (FSlots.size() - 1)]);
 }
 
 void TComponentNameIndex::Insert(TComponent* c) {
@@ -93,7 +120,7 @@ void TComponentNameIndex::Reserve(std::size_t count) {
 void TComponentNameIndex::Rehash(std::size_t capacity) {
     std::size_t size = 16;
     while (size < capacity) size *= 2;
-    std::vector<Slot> old(size, Slot{0, nullptr});
+    decltype(FSlots) old(size, Slot{0, nullptr});
     old.swap(FSlots);
     FUsed = FCount;
     const std::size_t mask = size - 1;

@@ -115,6 +115,22 @@ enum TComponentStateItem : std::uint8_t {
 };
 using TComponentState = Set<TComponentStateItem>;
 
+// Memory for a large table that is read at random places: from a couple of
+// megabytes on it is asked to live on huge pages, so that a lookup does not
+// also miss the processor's address translation cache.
+void* AllocateLookupTable(std::size_t bytes);
+void FreeLookupTable(void* p, std::size_t bytes) noexcept;
+template <class T>
+struct LookupTableAllocator {
+    using value_type = T;
+    LookupTableAllocator() = default;
+    template <class U>
+    LookupTableAllocator(const LookupTableAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateLookupTable(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeLookupTable(p, n * sizeof(T)); }
+    friend bool operator==(LookupTableAllocator, LookupTableAllocator) { return true; }
+};
+
 // A component's owned components by name, case-blind. Open addressing over
 // (hash, component) slots: a lookup mostly reads one slot, where a node-based
 // map reads a bucket and then a node, which shows once the table outgrows the
@@ -125,6 +141,9 @@ public:
     TComponentNameIndex(const TComponentNameIndex&) = delete;
     TComponentNameIndex& operator=(const TComponentNameIndex&) = delete;
     TComponent* Find(std::string_view name) const;
+    // Starts loading the table's memory where a lookup of name begins, for
+    // a caller that knows a name a while before it looks it up.
+    void Prefetch(std::string_view name) const;
     // Keyed by c's name; a name that is there already keeps its component.
     void Insert(TComponent* c);
     // Only when c's name stands for c.
@@ -141,7 +160,7 @@ private:
     static TComponent* Tombstone() { return reinterpret_cast<TComponent*>(alignof(std::max_align_t)); }
     std::size_t Probe(std::string_view name, std::size_t hash) const;
     void Rehash(std::size_t capacity);
-    std::vector<Slot> FSlots;  // a power of two in size, or empty
+    std::vector<Slot, LookupTableAllocator<Slot>> FSlots;  // a power of two in size, or empty
     std::size_t FCount = 0;    // live entries
     std::size_t FUsed = 0;     // live entries and tombstones
 };
@@ -173,6 +192,10 @@ public:
     // Makes room for that many more owned components, so that adding them
     // one by one does not keep regrowing the lists (the form reader uses it).
     void ReserveComponents(std::size_t count);
+    // Says that a component of that name is about to be owned or looked
+    // up, so that the lookup's memory is on its way meanwhile (the form
+    // reader says it while it makes the component).
+    void ExpectComponentName(std::string_view AName) const { FNameIndex.Prefetch(AName); }
 
     // AComponent is told (Notification opRemove) when this component is
     // destroyed, and this one when AComponent is: a reference across owners

@@ -12,6 +12,24 @@
 
 namespace vcl {
 
+namespace {
+
+// Visits every component of a list with f, asking for the memory of one a
+// few places ahead meanwhile: in a large form the first ones left the caches
+// long ago, and the addresses are too scattered for the processor to guess.
+template <class List, class F>
+void EachComponent(const List& list, F f, bool newestFirst = false) {
+    constexpr std::size_t ahead = 8;
+    const std::size_t n = list.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = newestFirst ? n - 1 - k : k;
+        if (k + ahead < n) __builtin_prefetch(list[newestFirst ? i - ahead : i + ahead], 1);
+        f(list[i]);
+    }
+}
+
+}  // namespace
+
 // Frees the components a failed read created, newest first, in time linear
 // in their number. They leave the root's lists in one sweep; the root and
 // the components it had before the read are told of each one (opRemove),
@@ -23,28 +41,29 @@ struct FormReadRollback {
         if (created.empty()) return;
         // Marked first: the mark tells them apart in the sweep, and their own
         // handlers stay quiet from now on.
-        for (TComponent* c : created) c->SetComponentState(csDestroying, true);
+        EachComponent(created, [](TComponent* c) { c->SetComponentState(csDestroying, true); });
         auto& list = root->FComponents;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](TComponent* c) {
-                                      if (!c->ComponentState().Contains(csDestroying)) return false;
-                                      c->FOwner = nullptr;
-                                      return true;
-                                  }),
-                   list.end());
+        std::size_t kept = 0;  // never past the one visited, so the sweep works in place
+        EachComponent(list, [&](TComponent* c) {
+            if (c->ComponentState().Contains(csDestroying)) c->FOwner = nullptr;
+            else list[kept++] = c;
+        });
+        list.resize(kept);
         // The name index again from what stays, mostly far fewer.
         root->FNameIndex.Clear();
         for (TComponent* c : list)
             if (!c->FName.empty()) root->FNameIndex.Insert(c);
-        for (auto it = created.rbegin(); it != created.rend(); ++it) {
-            TComponent* c = *it;
-            try {
-                // One that moved to another owner leaves it the usual way.
-                if (!c->FOwner) root->Notification(c, opRemove);
-                delete c;
-            } catch (...) {
-            }
-        }
+        EachComponent(
+            created,
+            [&](TComponent* c) {
+                try {
+                    // One that moved to another owner leaves it the usual way.
+                    if (!c->FOwner) root->Notification(c, opRemove);
+                    delete c;
+                } catch (...) {
+                }
+            },
+            true);
     }
 };
 
@@ -115,10 +134,10 @@ public:
         // stops reading first (a Loaded may create components); each created
         // one just before its own Loaded, in one pass over them.
         for (TComponent* c : FLoading) c->SetComponentState(csReading, false);
-        for (TComponent* c : FCreated) {
+        EachComponent(FCreated, [](TComponent* c) {
             c->SetComponentState(csReading, false);
             c->Loaded();
-        }
+        });
         for (TComponent* c : FLoading)
             if (c != FRoot) c->Loaded();
         FRoot->Loaded();
@@ -321,6 +340,10 @@ private:
             existed = true;
             markLoading(c);
         } else {
+            // In a large form the name's slot in the root's index is far
+            // from anything recently used: have it loaded while the
+            // component is made.
+            if (!h.name.empty()) FRoot->ExpectComponentName(h.name);
             const TClassInfo* cls = findClass(h.cls);
             if (!cls) fail(h.clsPos, "a registered class; '" + String(h.cls) + "' is unknown");
             if (!cls->Create) fail(h.clsPos, "a component class; " + String(h.cls) + " cannot be created");

@@ -129,6 +129,32 @@ TEST_F(Components, NamesAreUniqueAmongSiblingsIgnoringCase) {
     EXPECT_THROW(owner.Components(3), EListError);
 }
 
+// Made room for a hundred thousand, the name index lives in memory of its
+// own (huge pages); finding, renaming and removing work the same there, and
+// across making more room again.
+TEST_F(Components, NamesStayFoundInALargeReservedIndex) {
+    constexpr int n = 3000;
+    TComponent owner(nullptr);
+    owner.ReserveComponents(100000);
+    std::vector<TComponent*> all;
+    for (int i = 0; i < n; ++i) {
+        all.push_back(new TComponent(&owner));
+        all.back()->SetName("C" + std::to_string(i));
+        if (i == n / 2) owner.ReserveComponents(300000);  // moves what is there
+    }
+    for (int i = 0; i < n; i += 3) all[i]->SetName("Renamed" + std::to_string(i));
+    for (int i = 1; i < n; i += 3) delete all[i];
+    EXPECT_EQ(owner.ComponentCount(), n - n / 3);
+    for (int i = 0; i < n; ++i) {
+        const String was = "c" + std::to_string(i), renamed = "RENAMED" + std::to_string(i);
+        ASSERT_EQ(owner.FindComponent(was), i % 3 == 2 ? all[i] : nullptr) << i;
+        if (i % 3 == 0) ASSERT_EQ(owner.FindComponent(renamed), all[i]) << i;
+    }
+    EXPECT_THROW(all[2]->SetName("Renamed0"), EComponentError);
+    owner.DestroyComponents();
+    EXPECT_EQ(owner.FindComponent("C2"), nullptr);
+}
+
 TEST_F(Components, OwnedComponentsGoWithTheOwner) {
     auto* owner = new TRecorder(nullptr);
     auto* a = new TRecorder(owner);
