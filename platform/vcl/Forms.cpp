@@ -857,13 +857,13 @@ void TApplication::Initialize() {
 }
 
 namespace {
-// The application's own icon until the program sets one, decoded from its
-// PNG (see ApplicationIcon_p.h).
-QImage defaultIcon() {
+// One size of the application's own icon, decoded from its PNG (see
+// ApplicationIcon_p.h).
+template <std::size_t N>
+QImage defaultIcon(const unsigned char (&png)[N]) {
     // Read as PNG without guessing: a reader that guesses loads every image
     // format plugin first.
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(qt::kApplicationIconPng),
-                                               static_cast<qsizetype>(sizeof qt::kApplicationIconPng));
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(png), static_cast<qsizetype>(N));
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf, "png");
@@ -891,7 +891,14 @@ void TApplication::Initialize(int argc, char** argv) {
     FImpl->app->installEventFilter(ownership);
     FExeName = QFileInfo(QString::fromLocal8Bit(FImpl->args[0].c_str())).absoluteFilePath().toStdString();
     if (FTitle.empty()) FTitle = QFileInfo(QString::fromLocal8Bit(FImpl->args[0].c_str())).fileName().toStdString();
-    if (FIcon->Empty()) qt::SetImage(*FIcon, defaultIcon());
+    if (FIcon->Empty()) {
+        qt::SetImage(*FIcon, defaultIcon(qt::kApplicationIconPng));
+        qt::AddImage(*FIcon, defaultIcon(qt::kApplicationIcon16Png));
+        qt::AddImage(*FIcon, defaultIcon(qt::kApplicationIcon64Png));
+    }
+    // Windows without an icon of their own show the application's.
+    QGuiApplication::setWindowIcon(qt::ToQIcon(FIcon.get()));
+    FIcon->OnChange = [this](TObject*) { QGuiApplication::setWindowIcon(qt::ToQIcon(FIcon.get())); };
 }
 
 void TApplication::SetIcon(const TIcon* v) { FIcon->Assign(v); }
