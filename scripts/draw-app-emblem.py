@@ -16,7 +16,7 @@ Standard library only:
 import os
 import sys
 
-from draw_shapes import png, supersample
+from draw_shapes import c_array, png, supersample
 
 RIM = (0x1B, 0x3C, 0x73)         # the square's dark edge
 FILL_TOP = (0x33, 0x6B, 0xC2)    # its fill, top to bottom
@@ -89,14 +89,6 @@ def draw(size):
     return supersample(lambda x, y: colour_at(x, y, size, g), size, size, 1, 6)
 
 
-def array(name, data):
-    lines = ["inline constexpr unsigned char %s[] = {" % name]
-    for i in range(0, len(data), 16):
-        lines.append("    " + " ".join("0x%02x," % b for b in data[i:i + 16]))
-    lines.append("};")
-    return "\n".join(lines)
-
-
 HEADER = """#pragma once
 // The application's own icon until the program sets one: a white Z on a
 // blue rounded square, drawn by scripts/draw-app-emblem.py at 16, 32 (the
@@ -124,8 +116,8 @@ def main():
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "vcl", "qt",
                         "ApplicationIcon_p.h")
     with open(path, "w") as f:
-        f.write(HEADER % (array("kApplicationIcon16Png", png(draw(16))), array("kApplicationIconPng", png(draw(32))),
-                          array("kApplicationIcon64Png", png(draw(64)))))
+        f.write(HEADER % (c_array("kApplicationIcon16Png", png(draw(16))), c_array("kApplicationIconPng", png(draw(32))),
+                          c_array("kApplicationIcon64Png", png(draw(64)))))
 
 
 if __name__ == "__main__":

@@ -78,3 +78,12 @@ def segment_distance(p, a, b):
     dx, dy = bx - ax, by - ay
     t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
     return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
+def c_array(name, data):
+    """The bytes as a C++ array named name, 16 a line."""
+    lines = ["inline constexpr unsigned char %s[] = {" % name]
+    for i in range(0, len(data), 16):
+        lines.append("    " + " ".join("0x%02x," % b for b in data[i:i + 16]))
+    lines.append("};")
+    return "\n".join(lines)

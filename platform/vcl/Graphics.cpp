@@ -950,6 +950,10 @@ void RegisterGraphicsClasses() {
 
 namespace qt {
 
+QImage DecodeImage(const void* data, std::size_t size) {
+    return DecodeBytes(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)), false);
+}
+
 QColor ToQColor(TColor c) {
     if (c == clNone) return QColor(Qt::transparent);
     if (c == clDefault) c = clWindow;

@@ -88,6 +88,10 @@ QIcon ToQIcon(const TIcon* i);
 // so that it too draws at the designed size.
 QImage ToImage(const TGraphic* g, qreal dpr = 1);
 
+// The image encoded in those bytes, found by its content (PNG and BMP are
+// read without loading the image format plugins); null when none.
+QImage DecodeImage(const void* data, std::size_t size);
+
 // The bitmap's 2x image while it still matches its pixels, else null.
 QImage HiResImage(const TBitmap& b);
 // Attaches a 2x image (twice the bitmap's width and height) to the bitmap's

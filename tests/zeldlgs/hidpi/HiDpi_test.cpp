@@ -4,6 +4,7 @@
 // stored data stays the designed pictures, and the about box's default icon
 // fills its slot.
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "vcl/qt/Buttons_p.h"
 #include "vcl/qt/Graphics_p.h"
 #include "win/ShellAPI.h"
+#include "win/qt/ComputerIcon_p.h"
 
 void ZELRegisterResources();
 
@@ -189,6 +191,13 @@ TEST_F(HiDpi, TheAboutBoxsDefaultIconFillsItsSlot) {
             QPixmap icon = w->findChild<QLabel*>("Icon")->pixmap();
             EXPECT_EQ(icon.deviceIndependentSize().toSize(), QSize(32, 32));
             EXPECT_EQ(icon.size(), QSize(64, 64));
+            // Without a desktop theme's computer: our own, drawn at 64.
+            if (!QIcon::hasThemeIcon("computer")) {
+                QImage big = QImage::fromData(win::qt::kComputerIcon64Png, sizeof win::qt::kComputerIcon64Png);
+                QImage small = QImage::fromData(win::qt::kComputerIconPng, sizeof win::qt::kComputerIconPng);
+                EXPECT_LT(Differs(icon.toImage(), big), 0.01) << "the 64-pixel drawing";
+                EXPECT_GT(NewDetail(small, big), 0.03) << "not the 32-pixel one enlarged";
+            }
         })
         .Click("OK");
     EXPECT_EQ(win::ShellAboutA(nullptr, "Sharp#Sharp 1.0", "", nullptr), win::TRUE);
