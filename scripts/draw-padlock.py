@@ -19,8 +19,8 @@ import math
 import os
 import struct
 import sys
-import zlib
 
+from draw_shapes import png, supersample
 from zfm_picture import write_picture
 
 W = H = 20
@@ -155,26 +155,8 @@ def colour_at(x, y):
 
 
 def draw_2x(scale=2, ss=4):
-    rows = []
-    for oy in range(H * scale):
-        row = []
-        for ox in range(W * scale):
-            acc = [0, 0, 0]
-            for sy in range(ss):
-                for sx in range(ss):
-                    px = colour_at((ox + (sx + 0.5) / ss) / scale, (oy + (sy + 0.5) / ss) / scale)
-                    for i in range(3):
-                        acc[i] += px[i]
-            row.append(tuple(int(round(v / (ss * ss))) for v in acc))
-        rows.append(row)
-    return rows
+    return supersample(colour_at, W, H, scale, ss)
 
-
-def png(rows):
-    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
-    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():

@@ -12,20 +12,13 @@ Standard library only:
   python3 scripts/draw-tip-bulb.py --show     prints the pixels as characters
 """
 import os
-import struct
 import sys
 
+from draw_shapes import PALETTE16 as PALETTE, bmp4, png, supersample
 from zfm_picture import write_picture
 
 W, H = 40, 43
 
-# The 16 standard colours, by index.
-PALETTE = [
-    (0x00, 0x00, 0x00), (0x80, 0x00, 0x00), (0x00, 0x80, 0x00), (0x80, 0x80, 0x00),
-    (0x00, 0x00, 0x80), (0x80, 0x00, 0x80), (0x00, 0x80, 0x80), (0xC0, 0xC0, 0xC0),
-    (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
-    (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
-]
 BLACK, MAROON, OLIVE, SILVER, GREY, RED, YELLOW, WHITE = 0, 1, 3, 7, 8, 9, 11, 15
 
 CX, CY, R = 19.5, 14.5, 11.0  # the glass globe
@@ -92,22 +85,7 @@ def draw():
 
 
 def bmp(img):
-    row_bytes = (W * 4 + 31) // 32 * 4
-    pixels = bytearray()
-    for y in range(H - 1, -1, -1):  # bottom-up
-        row = img[y]
-        line = bytearray()
-        for x in range(0, W, 2):
-            hi = row[x]
-            lo = row[x + 1] if x + 1 < W else 0
-            line.append(hi << 4 | lo)
-        line.extend(b"\0" * (row_bytes - len(line)))
-        pixels.extend(line)
-    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in PALETTE)
-    offset = 14 + 40 + len(palette)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 4, 0, len(pixels), 3780, 3780, 16, 0)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    data = header + info + palette + bytes(pixels)
+    data = bmp4(img)
     assert len(data) == 978, len(data)
     return data
 
@@ -115,9 +93,7 @@ def bmp(img):
 def draw_2x(scale=2, ss=4):
     """The bulb from its shapes, in 1x units, sampled ss x ss per output pixel."""
     import math
-    n_w, n_h = W * scale, H * scale
     rgb = lambda i: PALETTE[i]
-    out = []
 
     def colour_at(x, y):
         # Later shapes paint over earlier ones, as in draw().
@@ -167,27 +143,8 @@ def draw_2x(scale=2, ss=4):
             c = rgb(BLACK) if (y >= 39.3 or x < 17.7 or x >= 22.3) else rgb(GREY)
         return c
 
-    for oy in range(n_h):
-        row = []
-        for ox in range(n_w):
-            acc = [0, 0, 0]
-            for sy in range(ss):
-                for sx in range(ss):
-                    c = colour_at((ox + (sx + 0.5) / ss) / scale, (oy + (sy + 0.5) / ss) / scale)
-                    acc[0] += c[0]; acc[1] += c[1]; acc[2] += c[2]
-            k = ss * ss
-            row.append(tuple(int(round(v / k)) for v in acc))
-        out.append(row)
-    return out
+    return supersample(colour_at, W, H, scale, ss)
 
-
-def png(rows):
-    import zlib
-    h, w = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
-    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():

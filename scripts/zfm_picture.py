@@ -1,6 +1,8 @@
 """Writes a drawn bitmap into a form file as the Picture.Data of one of its
 images, in the form-file spelling: the graphic's class name, then its
-bytes, in hex, 64 digits a line. Used by the drawing scripts beside it."""
+bytes, in hex, 64 digits a line; and reads the bytes of a form file's binary
+property. Used by the drawing scripts beside it."""
+import re
 
 
 def data_block(data, indent):
@@ -22,3 +24,13 @@ def write_picture(path, data, owner=None):
     lines[start + 1:end + 1] = data_block(data, indent)
     with open(path, "w") as f:
         f.write("\n".join(lines))
+
+
+def read_data(path, prop):
+    """The bytes of the first `prop = {...}` block (Glyph.Data, Icon.Data) of a form file."""
+    with open(path) as f:
+        text = f.read()
+    block = re.search(re.escape(prop) + r" = \{([0-9A-Fa-f\s]*)\}", text)
+    if block is None:
+        raise SystemExit(path + ": no " + prop)
+    return bytes.fromhex("".join(block.group(1).split()))

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+
+#include <algorithm>
 
 #include "vcl/qt/Buttons_p.h"
 #include "vcl/qt/Graphics_p.h"
@@ -32,16 +35,17 @@ const TTypeInfo& TypeInfoOf(TBitBtnKind*) {
 
 namespace qt {
 
-GlyphImages MakeGlyphImages(const TBitmap& glyph, int numGlyphs, const QWidget* w) {
+GlyphImages MakeGlyphImages(const TBitmap& glyph, int numGlyphs, const QWidget* w, bool sharp) {
     GlyphImages g;
     if (glyph.Empty()) return g;
     QImage strip = Image(glyph).convertToFormat(QImage::Format_ARGB32);
     if (strip.isNull() || strip.width() == 0 || strip.height() == 0) return g;
+    // The transparent colour is the designed image's, in the 2x image too.
     const QRgb key = strip.pixel(0, strip.height() - 1);
-    // The glyph's 2x image where the screen has the pixels; the transparent
-    // colour is the designed image's.
     qreal dpr = 1;
-    if (QImage hires = w && w->devicePixelRatioF() > 1 ? HiResImage(glyph) : QImage(); !hires.isNull()) {
+    if (sharp) {
+        QImage hires = HiResImage(glyph);
+        if (hires.isNull()) return g;
         strip = hires.convertToFormat(QImage::Format_ARGB32);
         dpr = 2;
     }
@@ -161,7 +165,8 @@ void BitBtnWidget::paintEvent(QPaintEvent*) {
     if (down)
         shift = QPoint(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, this),
                        style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, this));
-    const QPixmap& glyph = !isEnabled() ? face.glyphs.disabled : down ? face.glyphs.down : face.glyphs.up;
+    const GlyphImages& glyphs = face.GlyphsFor(devicePixelRatioF());
+    const QPixmap& glyph = !isEnabled() ? glyphs.disabled : down ? glyphs.down : glyphs.up;
     QRect client = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
     PaintFace(p, this, face, client, glyph, caption, shift);
 }
@@ -179,10 +184,11 @@ void SpeedButtonWidget::paintEvent(QPaintEvent*) {
     const bool pressed = isDown();
     const bool held = isChecked();
     QPoint shift = pressed || held ? QPoint(1, 1) : QPoint();
-    const QPixmap& glyph = !isEnabled() ? face.glyphs.disabled
-                           : pressed    ? face.glyphs.down
-                           : held       ? face.glyphs.exclusive
-                                        : face.glyphs.up;
+    const GlyphImages& glyphs = face.GlyphsFor(devicePixelRatioF());
+    const QPixmap& glyph = !isEnabled() ? glyphs.disabled
+                           : pressed    ? glyphs.down
+                           : held       ? glyphs.exclusive
+                                        : glyphs.up;
     PaintFace(p, this, face, rect().adjusted(1, 1, -1, -1), glyph, caption, shift);
 }
 
@@ -220,6 +226,33 @@ const KindInfo& InfoOf(TBitBtnKind k) {
         {"&All", mrAll, QStyle::SP_DialogYesToAllButton},
     };
     return kinds[k <= bkAll ? k : bkCustom];
+}
+
+// The style's icon of a kind at the glyph's designed 16 pixels (less across
+// for an icon that is not square), and in `sharp` at twice that where the
+// style or the icon theme has an image of 32 pixels or more: an icon scaled up
+// from a smaller image is no sharper than the glyph. An image whose
+// proportions round differently at 32 is brought to exactly twice the
+// glyph's size. Both are taken at one device pixel per pixel, whatever the
+// screen's ratio.
+QImage StockGlyph(QStyle::StandardPixmap which, const QWidget* w, QImage& sharp) {
+    constexpr int kDesigned = 16;
+    const QIcon icon = w->style()->standardIcon(which, nullptr, w);
+    sharp = QImage();
+    if (icon.isNull()) return {};
+    QImage img = icon.pixmap(QSize(kDesigned, kDesigned), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (img.isNull()) return img;
+    const QList<QSize> sizes = icon.availableSizes();
+    const bool large = sizes.isEmpty() || std::any_of(sizes.begin(), sizes.end(), [](QSize s) {
+        return std::max(s.width(), s.height()) >= 2 * kDesigned;
+    });
+    if (!large) return img;
+    QImage big = icon.pixmap(QSize(2 * kDesigned, 2 * kDesigned), 1.0).toImage();
+    if (std::max(big.width(), big.height()) < 2 * kDesigned) return img;
+    if (big.size() != img.size() * 2)
+        big = big.scaled(img.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    sharp = big.convertToFormat(QImage::Format_ARGB32);
+    return img;
 }
 
 qt::BitBtnWidget* BitBtnOf(const TControl* c) { return static_cast<qt::BitBtnWidget*>(c->Widget()); }
@@ -263,7 +296,7 @@ void TBitBtn::GlyphChanged() {
 
 void TBitBtn::UpdateGlyph() {
     qt::BitBtnWidget* w = BitBtnOf(this);
-    w->face.glyphs = qt::MakeGlyphImages(*FGlyph, FNumGlyphs, w);
+    w->face.SetGlyphs(*FGlyph, FNumGlyphs, w);
     w->update();
 }
 
@@ -297,11 +330,12 @@ void TBitBtn::SetKind(TBitBtnKind v) {
         SetModalResult(k.result);
         // A caption read from the form file before the kind stays.
         if (!ComponentState().Contains(csReading) || Caption().empty()) SetCaption(k.caption);
-        QWidget* w = Widget();
-        QImage img = w->style()->standardIcon(k.pixmap, nullptr, w).pixmap(16, 16).toImage();
+        QImage sharp;
+        QImage img = StockGlyph(k.pixmap, Widget(), sharp);
         FSettingKind = true;
         if (img.isNull()) FGlyph->Assign(nullptr);
-        else qt::SetImage(*FGlyph, img.convertToFormat(QImage::Format_ARGB32));
+        else qt::SetImage(*FGlyph, img);
+        if (!sharp.isNull()) qt::SetHiResImage(*FGlyph, sharp);
         FSettingKind = false;
         FNumGlyphs = 1;
         FGlyphModified = false;
@@ -414,7 +448,7 @@ void TSpeedButton::UpdateWidget() {
 
 void TSpeedButton::UpdateGlyph() {
     qt::SpeedButtonWidget* w = SpeedOf(this);
-    w->face.glyphs = qt::MakeGlyphImages(*FGlyph, FNumGlyphs, w);
+    w->face.SetGlyphs(*FGlyph, FNumGlyphs, w);
     w->update();
 }
 

@@ -3,11 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -856,21 +854,6 @@ void TApplication::Initialize() {
     Initialize(1, argv);
 }
 
-namespace {
-// The application's own icon until the program sets one, decoded from its
-// PNG (see ApplicationIcon_p.h).
-QImage defaultIcon() {
-    // Read as PNG without guessing: a reader that guesses loads every image
-    // format plugin first.
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(qt::kApplicationIconPng),
-                                               static_cast<qsizetype>(sizeof qt::kApplicationIconPng));
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-}  // namespace
 
 void TApplication::Initialize(int argc, char** argv) {
     RegisterVclClasses();
@@ -891,7 +874,14 @@ void TApplication::Initialize(int argc, char** argv) {
     FImpl->app->installEventFilter(ownership);
     FExeName = QFileInfo(QString::fromLocal8Bit(FImpl->args[0].c_str())).absoluteFilePath().toStdString();
     if (FTitle.empty()) FTitle = QFileInfo(QString::fromLocal8Bit(FImpl->args[0].c_str())).fileName().toStdString();
-    if (FIcon->Empty()) qt::SetImage(*FIcon, defaultIcon());
+    if (FIcon->Empty()) {
+        qt::SetImage(*FIcon, qt::DecodeImage(qt::kApplicationIconPng, sizeof qt::kApplicationIconPng));
+        qt::AddImage(*FIcon, qt::DecodeImage(qt::kApplicationIcon16Png, sizeof qt::kApplicationIcon16Png));
+        qt::AddImage(*FIcon, qt::DecodeImage(qt::kApplicationIcon64Png, sizeof qt::kApplicationIcon64Png));
+    }
+    // Windows without an icon of their own show the application's.
+    QGuiApplication::setWindowIcon(qt::ToQIcon(FIcon.get()));
+    FIcon->OnChange = [this](TObject*) { QGuiApplication::setWindowIcon(qt::ToQIcon(FIcon.get())); };
 }
 
 void TApplication::SetIcon(const TIcon* v) { FIcon->Assign(v); }

@@ -163,7 +163,9 @@ const char* BuiltInFormat(const QByteArray& bytes) {
     return nullptr;
 }
 
-QImage Read(QByteArray& bytes, const char* format, bool largest) {
+// The first image, or with `all` every image of a multi-image file (an icon
+// file's sizes), in file order.
+QList<QImage> Read(QByteArray& bytes, const char* format, bool all) {
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf);
@@ -171,26 +173,33 @@ QImage Read(QByteArray& bytes, const char* format, bool largest) {
         reader.setFormat(format);
         reader.setAutoDetectImageFormat(false);
     }
-    QImage best;
+    QList<QImage> images;
     for (;;) {
         QImage img = reader.read();
         if (img.isNull()) break;
-        if (best.isNull() || static_cast<long long>(img.width()) * img.height() >
-                                 static_cast<long long>(best.width()) * best.height())
-            best = img;
-        if (!largest || !reader.jumpToNextImage()) break;
+        images.push_back(img);
+        if (!all || !reader.jumpToNextImage()) break;
     }
-    return best;
+    return images;
 }
+
+QList<QImage> DecodeAllBytes(QByteArray bytes, bool all) {
+    if (const char* format = BuiltInFormat(bytes)) {
+        QList<QImage> images = Read(bytes, format, all);
+        if (!images.empty()) return images;
+    }
+    return Read(bytes, nullptr, all);
+}
+
+long long Area(const QImage& img) { return static_cast<long long>(img.width()) * img.height(); }
 
 // The image the bytes hold, by content; with `largest`, the largest of the
 // images of a multi-image file (an icon file's sizes). Null when not an image.
 QImage DecodeBytes(QByteArray bytes, bool largest) {
-    if (const char* format = BuiltInFormat(bytes)) {
-        QImage img = Read(bytes, format, largest);
-        if (!img.isNull()) return img;
-    }
-    return Read(bytes, nullptr, largest);
+    QImage best;
+    for (const QImage& img : DecodeAllBytes(std::move(bytes), largest))
+        if (best.isNull() || Area(img) > Area(best)) best = img;
+    return best;
 }
 
 QImage Decode(const TBytes& data, bool largest) { return DecodeBytes(ToQBytes(data), largest); }
@@ -458,6 +467,19 @@ QImage DecodeView(std::string_view v) {
     return DecodeBytes(QByteArray(v.data(), static_cast<qsizetype>(v.size())), false);
 }
 
+// Two ARGB32 images of one size show the same picture: see-through pixels
+// match whatever colour they carry (an icon file's masked pixels keep theirs).
+bool SamePicture(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (la[x] != lb[x] && (qAlpha(la[x]) != 0 || qAlpha(lb[x]) != 0)) return false;
+    }
+    return true;
+}
+
 // The registered 2x image of a freshly loaded picture, or null.
 QImage FindHiRes(const QImage& img) {
     if (img.isNull()) return {};
@@ -472,7 +494,7 @@ QImage FindHiRes(const QImage& img) {
         }
         if (p.low.isNull() || p.low.size() != img.size()) continue;
         if (argb.isNull()) argb = img.convertToFormat(QImage::Format_ARGB32);
-        if (argb == p.low) return p.high;
+        if (SamePicture(argb, p.low)) return p.high;
     }
     return {};
 }
@@ -640,6 +662,94 @@ const TClassInfo& TIcon::ClassInfo() {
     return info;
 }
 
+namespace {
+
+// The icon's sizes in one list, smallest first, the designed image among them.
+QList<QImage> AllSizes(const TIcon::Impl& d) {
+    QList<QImage> all;
+    if (d.image.isNull()) return all;
+    if (d.image.cacheKey() == d.sizesOf) all = d.sizes;
+    auto at = std::find_if(all.begin(), all.end(), [&](const QImage& i) { return Area(i) > Area(d.image); });
+    all.insert(at, d.image);
+    return all;
+}
+
+// Adds one more size of the designed picture; one of the designed size or of
+// a size it has already takes that one's place.
+void AddSize(TIcon::Impl& d, const QImage& image) {
+    if (image.isNull() || d.image.isNull() || image.size() == d.image.size()) return;
+    if (d.image.cacheKey() != d.sizesOf) {
+        d.sizes.clear();
+        d.sizesOf = d.image.cacheKey();
+    }
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    auto same = std::find_if(d.sizes.begin(), d.sizes.end(), [&](const QImage& i) { return i.size() == argb.size(); });
+    if (same != d.sizes.end()) {
+        *same = argb;
+        return;
+    }
+    auto at = std::find_if(d.sizes.begin(), d.sizes.end(), [&](const QImage& i) { return Area(i) > Area(argb); });
+    d.sizes.insert(at, argb);
+}
+
+// The size a window's icon is designed at, as the system's icon metrics give.
+constexpr int kStandardIconSize = 32;
+
+// The images of an icon file: the designed one is that of the standard icon
+// size where the file has it, else the largest (the first of its size); the
+// others are its further sizes, and a drawing registered at twice the
+// designed size joins them.
+void SetDecoded(TIcon::Impl& d, const QList<QImage>& images) {
+    d.image = QImage();
+    d.sizes.clear();
+    auto standard = std::find_if(images.begin(), images.end(), [](const QImage& img) {
+        return img.width() == kStandardIconSize && img.height() == kStandardIconSize;
+    });
+    if (standard != images.end()) d.image = standard->convertToFormat(QImage::Format_ARGB32);
+    else
+        for (const QImage& img : images)
+            if (d.image.isNull() || Area(img) > Area(d.image)) d.image = img.convertToFormat(QImage::Format_ARGB32);
+    d.sizesOf = d.image.cacheKey();
+    for (const QImage& img : images) {
+        bool have = img.size() == d.image.size() ||
+                    std::any_of(d.sizes.begin(), d.sizes.end(), [&](const QImage& i) { return i.size() == img.size(); });
+        if (!have) AddSize(d, img);
+    }
+    AddSize(d, FindHiRes(d.image));
+}
+
+// An icon file of every size. Qt's writer puts one image in a file, so each
+// size is written alone and their directory entries are joined.
+TBytes EncodeIconFile(const QList<QImage>& images) {
+    std::vector<TBytes> entries, bodies;
+    for (const QImage& img : images) {
+        TBytes one = Encode(img, "ICO");
+        auto u32 = [&](std::size_t at) {
+            return std::uint32_t(one[at]) | std::uint32_t(one[at + 1]) << 8 | std::uint32_t(one[at + 2]) << 16 |
+                   std::uint32_t(one[at + 3]) << 24;
+        };
+        if (one.size() < 22 || one[4] != 1 || one[5] != 0)
+            throw EInvalidGraphic("Cannot write the icon: the writer gave no single-image file");
+        std::uint32_t size = u32(14), offset = u32(18);
+        if (offset > one.size() || size > one.size() - offset)
+            throw EInvalidGraphic("Cannot write the icon: the writer's image lies outside its file");
+        entries.emplace_back(one.begin() + 6, one.begin() + 22);
+        bodies.emplace_back(one.begin() + offset, one.begin() + offset + size);
+    }
+    const std::size_t n = entries.size();
+    TBytes out = {0, 0, 1, 0, std::uint8_t(n & 0xFF), std::uint8_t(n >> 8)};
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int b = 0; b < 4; ++b) entries[i][12 + b] = std::uint8_t(offset >> (8 * b));
+        out.insert(out.end(), entries[i].begin(), entries[i].end());
+        offset += static_cast<std::uint32_t>(bodies[i].size());
+    }
+    for (const TBytes& b : bodies) out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+}  // namespace
+
 TIcon::TIcon() : FImpl(std::make_unique<Impl>()) {
     FImpl->changed = [this] { Changed(); };
 }
@@ -653,12 +763,16 @@ bool TIcon::Empty() const { return FImpl->image.isNull(); }
 void TIcon::Assign(const TPersistent* Source) {
     if (!Source) {
         FImpl->image = QImage();
+        FImpl->sizes.clear();
         Changed();
         return;
     }
     if (auto* i = dynamic_cast<const TIcon*>(Source)) {
         if (i == this) return;
-        FImpl->image = i->FImpl->image.copy();
+        const Impl& from = *i->FImpl;
+        FImpl->sizes = from.image.cacheKey() == from.sizesOf ? from.sizes : QList<QImage>();
+        FImpl->image = from.image.copy();
+        FImpl->sizesOf = FImpl->image.cacheKey();
         Changed();
         return;
     }
@@ -667,15 +781,17 @@ void TIcon::Assign(const TPersistent* Source) {
 
 void TIcon::LoadFromFile(const String& fileName) {
     TBytes data = ReadFileBytes(fileName);
-    QImage img = Decode(data, true);
-    if (img.isNull()) throw EInvalidGraphic("Icon image is not valid: \"" + fileName + "\"");
-    FImpl->image = img.convertToFormat(QImage::Format_ARGB32);
+    QList<QImage> images = DecodeAllBytes(ToQBytes(data), true);
+    if (images.empty()) throw EInvalidGraphic("Icon image is not valid: \"" + fileName + "\"");
+    SetDecoded(*FImpl, images);
     Changed();
 }
 
+// An icon file keeps every size; a PNG file holds the designed one.
 void TIcon::SaveToFile(const String& fileName) const {
     if (Empty()) throw EInvalidGraphic("Cannot save an empty icon to \"" + fileName + "\"");
-    WriteFileBytes(fileName, Encode(FImpl->image, HasExtension(fileName, ".png") ? "PNG" : "ICO"));
+    if (HasExtension(fileName, ".png")) WriteFileBytes(fileName, Encode(FImpl->image, "PNG"));
+    else WriteFileBytes(fileName, EncodeIconFile(AllSizes(*FImpl)));
 }
 
 TBytes TIcon::SaveToBytes() const {
@@ -684,13 +800,12 @@ TBytes TIcon::SaveToBytes() const {
 }
 
 void TIcon::LoadFromBytes(const TBytes& data) {
-    QImage img;
+    QList<QImage> images;
     if (!data.empty()) {
-        img = Decode(data, true);
-        if (img.isNull()) throw EInvalidGraphic("Icon image is not valid");
-        img = img.convertToFormat(QImage::Format_ARGB32);
+        images = DecodeAllBytes(ToQBytes(data), true);
+        if (images.empty()) throw EInvalidGraphic("Icon image is not valid");
     }
-    FImpl->image = img;
+    SetDecoded(*FImpl, images);
     Changed();
 }
 
@@ -834,6 +949,10 @@ void RegisterGraphicsClasses() {
 // ---- Qt access ----
 
 namespace qt {
+
+QImage DecodeImage(const void* data, std::size_t size) {
+    return DecodeBytes(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)), false);
+}
 
 QColor ToQColor(TColor c) {
     if (c == clNone) return QColor(Qt::transparent);
@@ -1037,12 +1156,22 @@ const QImage& Image(const TIcon& i) { return i.GetImpl()->image; }
 
 void SetImage(TIcon& i, const QImage& image) {
     i.GetImpl()->image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+    i.GetImpl()->sizes.clear();
+    i.GetImpl()->changed();
+}
+
+QList<QImage> IconImages(const TIcon& i) { return AllSizes(*i.GetImpl()); }
+
+void AddImage(TIcon& i, const QImage& image) {
+    AddSize(*i.GetImpl(), image);
     i.GetImpl()->changed();
 }
 
 QIcon ToQIcon(const TIcon* i) {
     if (!i || i->Empty()) return QIcon();
-    return QIcon(QPixmap::fromImage(i->GetImpl()->image));
+    QIcon icon;
+    for (const QImage& img : IconImages(*i)) icon.addPixmap(QPixmap::fromImage(img));
+    return icon;
 }
 
 QImage HiResImage(const TBitmap& b) {
@@ -1082,7 +1211,16 @@ QImage ToImage(const TGraphic* g, qreal dpr) {
         if (!hires.isNull()) a.setDevicePixelRatio(2);
         return a;
     }
-    if (auto* i = dynamic_cast<const TIcon*>(g)) return i->GetImpl()->image.copy();
+    if (auto* i = dynamic_cast<const TIcon*>(g)) {
+        const QImage& designed = i->GetImpl()->image;
+        if (!(dpr > 1)) return designed.copy();
+        const QList<QImage> all = IconImages(*i);
+        const int need = static_cast<int>(std::ceil(designed.width() * dpr));
+        auto fit = std::find_if(all.begin(), all.end(), [&](const QImage& img) { return img.width() >= need; });
+        QImage pick = (fit != all.end() ? *fit : all.back()).copy();
+        if (pick.width() != designed.width()) pick.setDevicePixelRatio(qreal(pick.width()) / designed.width());
+        return pick;
+    }
     return {};
 }
 

@@ -301,6 +301,10 @@ private:
 // ignored.
 void RegisterHiResPicture(std::string_view lowRes, std::string_view highRes);
 
+// An icon keeps every size its file holds and draws the one that has the
+// pixels a screen needs. Width and Height are those of its designed image:
+// the standard 32 x 32 where the file has it, else its largest. A picture
+// registered with RegisterHiResPicture adds its 2x drawing as one more size.
 class TIcon : public TGraphic {
     VCL_CLASS(TIcon)
 public:
@@ -309,10 +313,11 @@ public:
     int Width() const override;
     int Height() const override;
     bool Empty() const override;
-    void Assign(const TPersistent* Source) override;
+    void Assign(const TPersistent* Source) override;  // every size
     void LoadFromFile(const String& fileName) override;
-    void SaveToFile(const String& fileName) const override;  // .png: PNG, else ICO
-    TBytes SaveToBytes() const override;                     // a PNG file
+    // .png: the designed image as PNG; else an icon file of every size.
+    void SaveToFile(const String& fileName) const override;
+    TBytes SaveToBytes() const override;  // the designed image as a PNG file
     void LoadFromBytes(const TBytes& data) override;
 
     struct Impl;

@@ -16,8 +16,10 @@ struct GlyphImages {
 };
 
 // Cuts the strip into NumGlyphs images, with the colour of its bottom-left
-// pixel made see-through; the images the strip lacks are made up.
-GlyphImages MakeGlyphImages(const TBitmap& glyph, int numGlyphs, const QWidget* w);
+// pixel made see-through; the images the strip lacks are made up. With
+// `sharp`, from the glyph's 2x image (device pixel ratio 2; all null when it
+// has none), with the designed strip's transparent colour.
+GlyphImages MakeGlyphImages(const TBitmap& glyph, int numGlyphs, const QWidget* w, bool sharp = false);
 
 // Where glyph and caption go inside the button's client rectangle.
 struct FaceLayout {
@@ -29,6 +31,13 @@ FaceLayout CalcFaceLayout(const QRect& client, QSize glyph, QSize text, TButtonL
 // What a picture button's face shows.
 struct FaceSettings {
     GlyphImages glyphs;
+    GlyphImages glyphs2x;  // drawn instead where the screen has the pixels
+    // The glyph images for a widget's device pixel ratio.
+    const GlyphImages& GlyphsFor(qreal dpr) const { return dpr > 1 && !glyphs2x.empty() ? glyphs2x : glyphs; }
+    void SetGlyphs(const TBitmap& glyph, int numGlyphs, const QWidget* w) {
+        glyphs = MakeGlyphImages(glyph, numGlyphs, w);
+        glyphs2x = MakeGlyphImages(glyph, numGlyphs, w, true);
+    }
     TButtonLayout layout = blGlyphLeft;
     int margin = -1;
     int spacing = 4;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QString>
 #include <functional>
@@ -61,9 +62,20 @@ QBrush ToQBrush(const TBrush& b);
 QImage& Image(TBitmap& b);
 const QImage& Image(const TBitmap& b);
 void SetImage(TBitmap& b, const QImage& image);  // a deep copy; fires OnChange
+// An icon's designed image: the one Width and Height measure and SaveToBytes
+// stores (of a file's several sizes, the largest).
 QImage& Image(TIcon& i);
 const QImage& Image(const TIcon& i);
-void SetImage(TIcon& i, const QImage& image);
+void SetImage(TIcon& i, const QImage& image);  // drops the other sizes
+// Every size of the icon's current picture, smallest first, the designed
+// image among them: an icon file's images and those added by AddImage or
+// found registered for it (RegisterHiResPicture). Any change to the designed
+// image leaves only that one.
+QList<QImage> IconImages(const TIcon& i);
+// Adds the picture drawn at another size (an image of a size it has already
+// replaces that one); the designed image stays.
+void AddImage(TIcon& i, const QImage& image);
+// All its sizes, so each place picks the one it needs.
 QIcon ToQIcon(const TIcon* i);
 
 // The graphic as it draws: a copy of a bitmap's or an icon's image, with a
@@ -71,8 +83,14 @@ QIcon ToQIcon(const TIcon* i);
 // or an empty graphic. Where the screen has more than one device pixel per
 // pixel (dpr > 1) and the bitmap holds a 2x image of its current picture,
 // that image is returned, with its device pixel ratio set to 2, so it draws
-// at the bitmap's designed size.
+// at the bitmap's designed size. An icon gives the smallest of its sizes
+// that has the device pixels (else its largest), its device pixel ratio set
+// so that it too draws at the designed size.
 QImage ToImage(const TGraphic* g, qreal dpr = 1);
+
+// The image encoded in those bytes, found by its content (PNG and BMP are
+// read without loading the image format plugins); null when none.
+QImage DecodeImage(const void* data, std::size_t size);
 
 // The bitmap's 2x image while it still matches its pixels, else null.
 QImage HiResImage(const TBitmap& b);
@@ -132,7 +150,11 @@ struct TBitmap::Impl {
 };
 
 struct TIcon::Impl {
-    QImage image;  // ARGB32
+    QImage image;  // ARGB32, the designed size
+    // The icon's other sizes (ARGB32, smallest first), tied to the designed
+    // image as it was when they were given (sizesOf is its cacheKey).
+    QList<QImage> sizes;
+    qint64 sizesOf = 0;
     std::function<void()> changed;  // the icon's OnChange
 };
 

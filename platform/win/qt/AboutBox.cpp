@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "win/ShellAPI.h"
 #include "win/WinBase.h"
 #include "win/qt/AboutBox_p.h"
+#include "win/qt/ComputerIcon_p.h"
 #include "win/SettingsText_p.h"
 #include "win/qt/Handles_p.h"
 
@@ -102,6 +102,14 @@ QString Text(std::string_view s) {
     return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
 }
 
+// The computer drawn at 32 and 64 pixels (ComputerIcon_p.h).
+QIcon ComputerIcon() {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(vcl::qt::DecodeImage(qt::kComputerIconPng, sizeof qt::kComputerIconPng)));
+    icon.addPixmap(QPixmap::fromImage(vcl::qt::DecodeImage(qt::kComputerIcon64Png, sizeof qt::kComputerIcon64Png)));
+    return icon;
+}
+
 QLabel* Line(const char* name, const QString& text) {
     auto* l = new QLabel(text);
     l->setObjectName(name);
@@ -125,11 +133,12 @@ public:
         picture->setAccessibleName(icon && !icon->Empty() ? "Application icon" : "Computer");
         picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
         // The icon fills its 32-pixel slot in device pixels: an icon that has
-        // no image that large (the style's computer icon is 16 pixels in some
-        // styles) is scaled up smoothly rather than drawn small.
+        // no image that large is scaled up smoothly rather than drawn small.
+        // Without one of the program's, the desktop theme's computer, else
+        // our own drawing of one.
         const int size = 32;
         QIcon qicon = icon && !icon->Empty() ? vcl::qt::ToQIcon(icon) : QIcon();
-        if (qicon.isNull()) qicon = QIcon::fromTheme("computer", style()->standardIcon(QStyle::SP_ComputerIcon));
+        if (qicon.isNull()) qicon = QIcon::fromTheme("computer", ComputerIcon());
         const qreal dpr = devicePixelRatioF();
         const QSize device(qRound(size * dpr), qRound(size * dpr));
         QPixmap pm = qicon.pixmap(QSize(size, size), dpr);

@@ -7,6 +7,8 @@
 
 #include "WindowTest.h"
 #include "vcl/Buttons.h"
+#include "vcl/qt/Buttons_p.h"
+#include "vcl/qt/Graphics_p.h"
 
 using namespace vcl;
 
@@ -232,4 +234,26 @@ TEST_F(Buttons, BitBtnKindSetsCaptionResultAndDefaultAndStoresOnlyTheKind) {
     EXPECT_FALSE(ok->Default());
     user.When("KindForm").Click("OkBtn");
     EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+// The stock glyph is the style's icon at its designed 16 pixels; the style's
+// 32-pixel image waits for a screen that has the pixels, and one device
+// pixel per pixel paints exactly what it painted without it.
+TEST_F(Buttons, StockGlyphsAreDesignedAt16PixelsAndKeepTheLargerImageForDenserScreens) {
+    ASSERT_DOUBLE_EQ(qApp->devicePixelRatio(), 1.0);
+    for (TBitBtnKind k : {bkOK, bkCancel, bkHelp, bkClose}) {
+        SCOPED_TRACE(int(k));
+        TBitBtn b(nullptr);
+        b.SetBounds(0, 0, 90, 30);
+        b.SetKind(k);
+        EXPECT_EQ(b.Glyph()->Width(), 16);
+        EXPECT_EQ(b.Glyph()->Height(), 16);
+        EXPECT_EQ(qt::HiResImage(*b.Glyph()).size(), QSize(32, 32));
+        auto* w = static_cast<qt::BitBtnWidget*>(b.Widget());
+        QImage painted = w->grab().toImage();
+        qt::GlyphImages sharp = w->face.glyphs2x;
+        w->face.glyphs2x = {};
+        EXPECT_EQ(w->grab().toImage(), painted);
+        w->face.glyphs2x = sharp;
+    }
 }

@@ -694,6 +694,85 @@ TEST(Pictures, IconsLoadSaveAndDraw) {
     EXPECT_NE(m.find("bad.ico"), String::npos) << m;
 }
 
+namespace {
+
+// A square of one colour, size x size, for the sizes of an icon.
+QImage Square(int size, Qt::GlobalColor colour) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+}
+
+QList<QSize> SizesOf(const TIcon& icon) {
+    QList<QSize> sizes;
+    for (const QImage& img : qt::IconImages(icon)) sizes.push_back(img.size());
+    return sizes;
+}
+
+}  // namespace
+
+TEST(Pictures, IconsKeepEverySizeAndDrawTheOneAScreenNeeds) {
+    TIcon icon;
+    qt::SetImage(icon, Square(32, Qt::red));
+    qt::AddImage(icon, Square(64, Qt::green));
+    qt::AddImage(icon, Square(16, Qt::blue));
+    EXPECT_EQ(SizesOf(icon), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}}));
+    EXPECT_EQ(icon.Width(), 32);
+
+    // One device pixel per pixel: the designed image, as ever.
+    QImage one = qt::ToImage(&icon, 1);
+    EXPECT_EQ(one.size(), QSize(32, 32));
+    EXPECT_EQ(one.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_DOUBLE_EQ(one.devicePixelRatio(), 1.0);
+    // More: the smallest size with the pixels, drawn at the designed size.
+    struct Case {
+        qreal dpr;
+        QSize device;
+    };
+    for (const Case& c : {Case{2, {64, 64}}, Case{1.5, {64, 64}}, Case{3, {64, 64}}}) {
+        QImage img = qt::ToImage(&icon, c.dpr);
+        EXPECT_EQ(img.size(), c.device) << c.dpr;
+        EXPECT_EQ(img.deviceIndependentSize().toSize(), QSize(32, 32)) << c.dpr;
+    }
+    EXPECT_EQ(qt::ToQIcon(&icon).pixmap(QSize(16, 16), 1.0).toImage().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(qt::ToQIcon(&icon).pixmap(QSize(32, 32), 2.0).size(), QSize(64, 64));
+
+    // An icon file keeps them all and reads back with the same designed size;
+    // a PNG file and the form-file data hold the designed image alone.
+    zeltest::TempDir dir;
+    icon.SaveToFile(dir.file("all.ico"));
+    TIcon back;
+    back.LoadFromFile(dir.file("all.ico"));
+    EXPECT_EQ(SizesOf(back), SizesOf(icon));
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(qt::ToImage(&back, 2).pixelColor(10, 10), QColor(Qt::green));
+    TIcon stored;
+    stored.LoadFromBytes(icon.SaveToBytes());
+    EXPECT_EQ(SizesOf(stored), (QList<QSize>{{32, 32}}));
+    const TBytes data = icon.SaveToBytes();
+    EXPECT_EQ(String(data.begin() + 1, data.begin() + 4), "PNG");
+
+    // A file without the standard size is designed at its largest.
+    TIcon odd;
+    qt::SetImage(odd, Square(48, Qt::red));
+    qt::AddImage(odd, Square(16, Qt::blue));
+    odd.SaveToFile(dir.file("odd.ico"));
+    odd.LoadFromFile(dir.file("odd.ico"));
+    EXPECT_EQ(odd.Width(), 48);
+    EXPECT_EQ(SizesOf(odd), (QList<QSize>{{16, 16}, {48, 48}}));
+
+    // A copy has every size; a new designed image, or a change to it, leaves it alone.
+    TIcon copy;
+    copy.Assign(&icon);
+    EXPECT_EQ(SizesOf(copy), SizesOf(icon));
+    qt::SetImage(icon, Square(32, Qt::yellow));
+    EXPECT_EQ(SizesOf(icon), (QList<QSize>{{32, 32}}));
+    EXPECT_EQ(SizesOf(copy).size(), 3);
+    qt::Image(copy).setPixelColor(0, 0, Qt::black);
+    EXPECT_EQ(SizesOf(copy), (QList<QSize>{{32, 32}}));
+    EXPECT_EQ(qt::ToImage(&copy, 2).size(), QSize(32, 32));
+}
+
 TEST(Pictures, HoldABitmapOrAnIcon) {
     zeltest::TempDir dir;
     zeltest::WriteFile(dir.file("two.ico"), TwoByTwoIcon());
