@@ -372,13 +372,21 @@ TEST_F(StdCtrls, MemoLinesAreALiveViewOfTheText) {
     EXPECT_EQ(memo.Text(), "x\ny\nz");
 }
 
-TEST_F(StdCtrls, MemoWantsReturnsAndTabsAsSet) {
-    TForm form(nullptr);
+namespace {
+// Memo1 on the form MemoForm.
+TMemo* MemoOnForm(TForm& form) {
     form.SetName("MemoForm");
     form.SetBounds(0, 0, 300, 200);
     auto* memo = new TMemo(&form);
     memo->SetName("Memo1");
     memo->SetParent(&form);
+    return memo;
+}
+}  // namespace
+
+TEST_F(StdCtrls, MemoWantsReturnsAndTabsAsSet) {
+    TForm form(nullptr);
+    TMemo* memo = MemoOnForm(form);
     auto* edit = new TEdit(&form);
     edit->SetName("Edit1");
     edit->SetParent(&form);
@@ -399,11 +407,7 @@ TEST_F(StdCtrls, MemoWantsReturnsAndTabsAsSet) {
 // with Shift, typing changes nothing; made writable again it takes typing.
 TEST_F(StdCtrls, ReadOnlyMemoKeepsAKeyboardCaret) {
     TForm form(nullptr);
-    form.SetName("MemoForm");
-    form.SetBounds(0, 0, 300, 200);
-    auto* memo = new TMemo(&form);
-    memo->SetName("Memo1");
-    memo->SetParent(&form);
+    TMemo* memo = MemoOnForm(form);
     memo->SetText("abc\ndef");
     memo->SetReadOnly(true);
     auto* q = static_cast<QPlainTextEdit*>(memo->Widget());
