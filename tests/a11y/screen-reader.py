@@ -288,13 +288,34 @@ def check_window(label, argv, expect, typing=False, events=None, stdin=None):
             edits = find(nodes, "password text", "Password")
             # What was typed reached the edit (its length shows, as dots)...
             print("   the password edit reads %r" % (edits[0][4] if edits else None))
+        if "close" in expect:
+            # Closed by its button while the reader still looks: the window
+            # and its controls go with the reader's view of them.
+            button = find_node(win, lambda a: a.getRoleName() == "push button" and a.name == expect["close"])
+            if button is None:
+                errors.append("%s: no %r button to close it" % (label, expect["close"]))
+            else:
+                button.queryAction().doAction(0)
+                try:
+                    proc.wait(timeout=10)
+                    if proc.returncode != 0:
+                        errors.append("%s: closed, the runner ended with %s" % (label, proc.returncode))
+                except subprocess.TimeoutExpired:
+                    errors.append("%s: the %r button did not close the window" % (label, expect["close"]))
     finally:
-        proc.send_signal(signal.SIGTERM)
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
         try:
-            proc.wait(timeout=10)
+            err = proc.communicate(timeout=10)[1]
         except subprocess.TimeoutExpired:
             proc.kill()
-            proc.wait()
+            err = proc.communicate()[1]
+    # What the sanitizers found while the reader read (and as the window went).
+    err = err.decode(errors="replace")
+    for mark in ("ERROR: AddressSanitizer", "runtime error:"):
+        if mark in err:
+            i = err.index(mark)
+            errors.append("%s: %s\n%s" % (label, mark, err[max(0, i - 200):i + 3000]))
     return errors
 
 
@@ -370,14 +391,16 @@ def main():
         ("the image viewer", [exe, "image", "--database=" + db, "--table=notes", "--field=picture"],
          {"has": [("push button", "Close"), ("image", "picture")], "described": [("image", "picture", "")]}, False),
         ("the image viewer on a text field", [exe, "image", "--database=" + db, "--table=notes", "--field=body"],
-         {"described": [("image", "body", "Not a picture")]}, False),
-        # The memo takes typing (its first key puts the record into editing),
-        # so it reads as editable before anything is typed.
-        ("the memo viewer", [exe, "memo", "--database=" + db, "--table=notes", "--field=body"],
-         {"has": [("push button", "Close")], "editor": ("body", "first note\nsecond line", True)}, False),
-        # Read-only, it takes no typing and the caret still moves.
+         {"described": [("image", "body", "Not a picture")], "close": "Close"}, False),
+        # Read-only, the memo takes no typing and its caret still moves.
         ("the read-only memo viewer", [exe, "memo", "--database=" + db, "--table=notes", "--field=body", "--Readonly"],
          {"editor": ("body", "first note\nsecond line", False)}, False),
+        # The memo takes typing (its first key puts the record into editing),
+        # so it reads as editable before anything is typed; closed, it posts
+        # what was typed.
+        ("the memo viewer", [exe, "memo", "--database=" + db, "--table=notes", "--field=body"],
+         {"has": [("push button", "Close")], "editor": ("body", "first note\nsecond line", True), "close": "Close"},
+         False),
     ]
     errors = []
     try:
@@ -387,6 +410,11 @@ def main():
     finally:
         bus.terminate()
         bus.wait()
+    con = sqlite3.connect(db)
+    body = con.execute("select body from notes where id = 1").fetchone()[0]
+    con.close()
+    if body != "Zfirst note\nsecond line":
+        errors.append("the memo viewer: the letter typed over AT-SPI was not posted (the field holds %r)" % body)
     for e in errors:
         print("FAIL:", e)
     print("%d windows read, %d faults" % (len(windows), len(errors)))
