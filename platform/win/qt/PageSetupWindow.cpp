@@ -4,6 +4,8 @@
 // the window's start and of every command before the window acts on it,
 // and the Printer button opens a printer setup window over the printers of
 // the printer object.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -223,10 +225,15 @@ UINT_PTR CallHook(LPPAGESETUPHOOK fn, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- the sample page ----
 
+class SamplePage;
+QAccessibleInterface* SampleAccessible(const QString& classname, QObject* object);
+
 class SamplePage : public QWidget {
 public:
     SamplePage(PAGESETUPDLGA& psd, PageState& state, Units units, HWND& window)
         : FPsd(psd), FState(state), FUnits(units), FWindow(window) {
+        static const bool accessible = (QAccessible::installFactory(SampleAccessible), true);
+        (void)accessible;
         setObjectName("Sample");
         setAccessibleName(QStringLiteral("Sample"));
         setFixedSize(240, 200);
@@ -332,6 +339,12 @@ private:
     HWND& FWindow;
     bool FReady = false;
 };
+
+// A screen reader hears the sample as the picture it is.
+QAccessibleInterface* SampleAccessible(const QString& classname, QObject* object) {
+    if (classname != QLatin1String("QWidget") || !dynamic_cast<SamplePage*>(object)) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
 
 // ---- the printer setup window ----
 
