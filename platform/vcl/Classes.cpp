@@ -304,8 +304,9 @@ void TComponent::Loaded() { SetComponentState(csLoading, false); }
 
 // Handler names are identifiers and match without regard to case.
 const std::any* TComponent::FindHandler(std::string_view name) const {
-    auto it = FHandlers.find(name);
-    return it == FHandlers.end() ? nullptr : &it->second;
+    if (!FHandlers) return nullptr;
+    auto it = FHandlers->find(name);
+    return it == FHandlers->end() ? nullptr : &it->second;
 }
 
 // ---- TStrings ----

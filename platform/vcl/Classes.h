@@ -220,7 +220,8 @@ public:
     // The callable is a std::function of the event's signature.
     template <class Sig, class F>
     void RegisterHandler(const String& name, F&& f) {
-        FHandlers[name] = std::function<Sig>(std::forward<F>(f));
+        if (!FHandlers) FHandlers = std::make_unique<HandlerMap>();
+        (*FHandlers)[name] = std::function<Sig>(std::forward<F>(f));
     }
     const std::any* FindHandler(std::string_view name) const;
 
@@ -247,7 +248,10 @@ private:
     TComponentNameIndex FNameIndex;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
-    std::unordered_map<String, std::any, TextHash, TextEqual> FHandlers;
+    // Made with the first handler: most components register none, and a
+    // form of many components is read faster the less memory each one takes.
+    using HandlerMap = std::unordered_map<String, std::any, TextHash, TextEqual>;
+    std::unique_ptr<HandlerMap> FHandlers;
 };
 
 // ---- string lists ----
