@@ -854,7 +854,6 @@ void TApplication::Initialize() {
     Initialize(1, argv);
 }
 
-
 void TApplication::Initialize(int argc, char** argv) {
     RegisterVclClasses();
     if (QApplication::instance()) return;

@@ -323,8 +323,8 @@ public:
 
 // The memo's editor stays read-only for Qt until the dataset edits, while a
 // key already starts that: a reader hears it editable exactly when it takes
-// typing. Everything else is Qt's own reading of the editor, which this
-// wraps.
+// typing. Everything else but its name is Qt's own reading of the editor,
+// which this wraps.
 class DBMemoAccessible final : public QAccessibleInterface {
 public:
     explicit DBMemoAccessible(QAccessibleInterface* qtOwn) : FInner(qtOwn), FInnerId(QAccessible::uniqueId(qtOwn)) {}
@@ -347,7 +347,13 @@ public:
     QAccessibleInterface* child(int index) const override { return FInner->child(index); }
     int childCount() const override { return FInner->childCount(); }
     int indexOfChild(const QAccessibleInterface* c) const override { return FInner->indexOfChild(c); }
-    QString text(QAccessible::Text t) const override { return FInner->text(t); }
+    // Named like the picture: by its label (or a name given to it), else its field.
+    QString text(QAccessible::Text t) const override {
+        QString s = FInner->text(t);
+        if (t != QAccessible::Name || !s.isEmpty()) return s;
+        const auto* memo = dynamic_cast<const TDBMemo*>(qt::ControlOf(FInner->object()));
+        return memo ? qt::ToQ(memo->DataField()) : s;
+    }
     void setText(QAccessible::Text t, const QString& text) override { FInner->setText(t, text); }
     QRect rect() const override { return FInner->rect(); }
     QAccessible::Role role() const override { return FInner->role(); }

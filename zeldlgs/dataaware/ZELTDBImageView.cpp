@@ -19,9 +19,8 @@ TZELImageViewForm::TZELImageViewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     Panel1 = vcl::BindField<vcl::TPanel>(this, "Panel1");
     DBImage1 = vcl::BindField<vcl::TDBImage>(this, "DBImage1");
     SpeedButton1 = vcl::BindField<vcl::TSpeedButton>(this, "SpeedButton1");
-    // The button shows only a glyph: a screen reader calls it by its hint,
-    // or else by what it does.
-    SpeedButton1->SetAccessibleName(SpeedButton1->Hint().empty() ? vcl::String("Close") : SpeedButton1->Hint());
+    // The button shows only a glyph: a screen reader calls it by what it does.
+    SpeedButton1->SetAccessibleName("Close");
 }
 
 TZELImageViewForm::~TZELImageViewForm() = default;
@@ -71,7 +70,6 @@ bool TZELDBImageView::Execute() {
     SetFormProperties(form.get());
     form->DBImage1->SetDataSource(GetDataSource());
     form->DBImage1->SetDataField(GetDataField());
-    form->DBImage1->SetAccessibleName(GetDataField());  // heard by the field it shows
     form->ShowModal();
     return true;
 }

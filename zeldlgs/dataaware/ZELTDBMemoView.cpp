@@ -20,9 +20,8 @@ TZELMemoViewForm::TZELMemoViewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
     DBMemo1 = vcl::BindField<vcl::TDBMemo>(this, "DBMemo1");
     Panel2 = vcl::BindField<vcl::TPanel>(this, "Panel2");
     SpeedButton1 = vcl::BindField<vcl::TSpeedButton>(this, "SpeedButton1");
-    // The button shows only a glyph: a screen reader calls it by its hint,
-    // or else by what it does.
-    SpeedButton1->SetAccessibleName(SpeedButton1->Hint().empty() ? vcl::String("Close") : SpeedButton1->Hint());
+    // The button shows only a glyph: a screen reader calls it by what it does.
+    SpeedButton1->SetAccessibleName("Close");
 }
 
 TZELMemoViewForm::~TZELMemoViewForm() = default;
@@ -74,7 +73,6 @@ bool TZELDBMemoView::Execute() {
     form->DBMemo1->SetReadOnly(FReadonly);
     form->DBMemo1->SetDataSource(GetDataSource());
     form->DBMemo1->SetDataField(GetDataField());
-    form->DBMemo1->SetAccessibleName(GetDataField());  // heard by the field it shows
     form->ShowModal();
     // While the window and its memo still exist: the link's Edit puts the
     // dataset into edit whenever the data source allows automatic editing

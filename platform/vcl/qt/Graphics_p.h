@@ -63,7 +63,7 @@ QImage& Image(TBitmap& b);
 const QImage& Image(const TBitmap& b);
 void SetImage(TBitmap& b, const QImage& image);  // a deep copy; fires OnChange
 // An icon's designed image: the one Width and Height measure and SaveToBytes
-// stores (of a file's several sizes, the largest).
+// stores (of a file's several sizes the 32 x 32 one, else the largest).
 QImage& Image(TIcon& i);
 const QImage& Image(const TIcon& i);
 void SetImage(TIcon& i, const QImage& image);  // drops the other sizes

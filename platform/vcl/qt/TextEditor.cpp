@@ -164,7 +164,8 @@ TextEditor::~TextEditor() = default;
 // ---- the text ----
 
 void TextEditor::setText(std::string utf8, Tags tags) {
-    const bool told = QAccessible::isActive() && FStore.size() <= kToldText && static_cast<Pos>(utf8.size()) <= kToldText;
+    const bool listening = QAccessible::isActive();
+    const bool told = listening && FStore.size() <= kToldText && static_cast<Pos>(utf8.size()) <= kToldText;
     const std::string gone = told ? FStore.text() : std::string();
     FStore.assign(std::move(utf8));
     FChars.reset();
@@ -179,7 +180,7 @@ void TextEditor::setText(std::string utf8, Tags tags) {
     FGoalX = -1;
     horizontalScrollBar()->setValue(0);
     textLayoutChanged();
-    if (QAccessible::isActive()) accessibleEdited(0, gone, told ? FStore.text() : std::string(), told);
+    if (listening) accessibleEdited(0, gone, told ? FStore.text() : std::string(), told);
     emit textChanged();
 }
 
