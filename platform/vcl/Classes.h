@@ -194,7 +194,7 @@ public:
     void ReserveComponents(std::size_t count);
     // Says that a component of that name is about to be owned or looked
     // up, so that the lookup's memory is on its way meanwhile (the form
-    // reader says it while it makes the component).
+    // reader says it of the next component while it reads one).
     void ExpectComponentName(std::string_view AName) const { FNameIndex.Prefetch(AName); }
 
     // AComponent is told (Notification opRemove) when this component is
@@ -241,13 +241,15 @@ private:
     void NotifyAll(TComponent* c, TOperation op);
 
     TComponent* FOwner = nullptr;
+    // Beside the owner, in the object's first cache line: the reader's
+    // passes over every component of a large form touch only these.
+    TComponentState FComponentState;
     String FName;
     std::intptr_t FTag = 0;
     std::vector<TComponent*> FComponents;
     // Owned components by name (each one's FName).
     TComponentNameIndex FNameIndex;
     std::vector<TComponent*> FFreeNotifies;
-    TComponentState FComponentState;
     // Made with the first handler: most components register none, and a
     // form of many components is read faster the less memory each one takes.
     using HandlerMap = std::unordered_map<String, std::any, TextHash, TextEqual>;

@@ -275,6 +275,33 @@ private:
         return h;
     }
 
+    // In a large form a name's slot in the root's index is far from
+    // anything recently used, and loading it takes about as long as making
+    // a small component. So while one component is read, the slot of the
+    // next one's name is on its way: the name is picked out of the next
+    // "object NAME:" a little ahead in the text, found by its colon, which
+    // the properties between rarely hold. Only a hint: a wrong guess (a
+    // colon inside a string) costs a wasted load. A small form's index
+    // stays in the caches and needs no hint.
+    void expectNextName() const {
+        if (FText.size() < kLookAheadFrom) return;
+        const std::string_view ahead = FText.substr(FPos, kLookAhead);
+        for (std::size_t colon = ahead.find(':'); colon != std::string_view::npos; colon = ahead.find(':', colon + 1)) {
+            std::size_t e = colon;
+            while (e > 0 && ahead[e - 1] == ' ') --e;
+            std::size_t s = e;
+            while (s > 0 && identChar(ahead[s - 1])) --s;
+            std::size_t k = s;
+            while (k > 0 && ahead[k - 1] == ' ') --k;
+            if (s < e && k < s && k >= 6 && ahead.substr(k - 6, 6) == "object") {
+                FRoot->ExpectComponentName(ahead.substr(s, e - s));
+                return;
+            }
+        }
+    }
+    static constexpr std::size_t kLookAhead = 1024;
+    static constexpr std::size_t kLookAheadFrom = 2 * 1024 * 1024;  // about 17,000 components
+
     void readRoot() {
         skipSpace();
         Nest nest(*this);
@@ -290,6 +317,7 @@ private:
         // A large file holds many components: make room for them at once
         // (a designed component takes a hundred bytes or more).
         if (FText.size() >= kReserveFrom) FRoot->ReserveComponents(FText.size() / 128);
+        expectNextName();
         if (!h.name.empty() && h.name != FRoot->Name()) {
             save(FRoot, FRoot->ClassType().FindProp("Name"));
             try {
@@ -329,6 +357,7 @@ private:
     void readChild(TComponent* parent) {
         Nest nest(*this);
         Header h = header();
+        expectNextName();
         TComponent* c = nullptr;
         bool existed = false;
         if (h.inherited) {
@@ -340,10 +369,6 @@ private:
             existed = true;
             markLoading(c);
         } else {
-            // In a large form the name's slot in the root's index is far
-            // from anything recently used: have it loaded while the
-            // component is made.
-            if (!h.name.empty()) FRoot->ExpectComponentName(h.name);
             const TClassInfo* cls = findClass(h.cls);
             if (!cls) fail(h.clsPos, "a registered class; '" + String(h.cls) + "' is unknown");
             if (!cls->Create) fail(h.clsPos, "a component class; " + String(h.cls) + " cannot be created");

@@ -148,7 +148,9 @@ TEST_F(Components, NamesStayFoundInALargeReservedIndex) {
     for (int i = 0; i < n; ++i) {
         const String was = "c" + std::to_string(i), renamed = "RENAMED" + std::to_string(i);
         ASSERT_EQ(owner.FindComponent(was), i % 3 == 2 ? all[i] : nullptr) << i;
-        if (i % 3 == 0) ASSERT_EQ(owner.FindComponent(renamed), all[i]) << i;
+        if (i % 3 == 0) {
+            ASSERT_EQ(owner.FindComponent(renamed), all[i]) << i;
+        }
     }
     EXPECT_THROW(all[2]->SetName("Renamed0"), EComponentError);
     owner.DestroyComponents();
@@ -440,6 +442,26 @@ TEST(RunTime, CaseFoldsOnlyAsciiLetters) {
     EXPECT_TRUE(SameText("Button1", "bUTTON1"));
     EXPECT_FALSE(SameText("\xC3\xA9", "\xC3\x89"));
     EXPECT_FALSE(SameText("ab", "abc"));
+}
+
+TEST(RunTime, TheCaseBlindHashFoldsExactlyWhatSameTextFolds) {
+    // Every byte at every place of a word that spans two eight-byte steps
+    // and a short tail: a letter hashes as its other case does, any other
+    // byte differs from its bit-5 twin ('@' and '`', '[' and '{', 0xC1 and 0xE1).
+    const TextHash hash;
+    for (std::size_t at = 0; at < 19; ++at)
+        for (int c = 1; c < 256; ++c) {
+            String word(19, 'k'), twin;
+            word[at] = static_cast<char>(c);
+            twin = word;
+            twin[at] = static_cast<char>(c ^ 0x20);
+            if (twin[at] == 0) continue;
+            const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+            ASSERT_EQ(SameText(word, twin), letter) << at << ' ' << c;
+            EXPECT_EQ(hash(word) == hash(twin), letter) << at << ' ' << c;
+        }
+    EXPECT_NE(hash("C1"), hash(String("C1\0", 3)));  // zeros as padding tell nothing apart
+    EXPECT_EQ(hash("Button1"), hash("bUTTON1"));
 }
 
 TEST(RunTime, FormatDirectives) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Sample.h"
 #include "TestSession.h"
 
@@ -175,6 +177,41 @@ TEST_F(FormFiles, NestingTooDeepIsAnErrorNotACrash) {
         }
         EXPECT_EQ(root.ComponentCount(), 0);
     }
+}
+
+TEST_F(FormFiles, ALargeFormReadsWholeWhateverItsTextLooksLikeAhead) {
+    // Large enough that the reader looks ahead for the next name: strings
+    // that look like object headers, colons, odd spacing, nested objects,
+    // and at the end a name that is taken, reported where it stands.
+    String text = "object R: TSampleRoot\n";
+    const int n = 30000;
+    for (int i = 0; i < n; ++i) {
+        text += "  object   C" + std::to_string(i) + "  :  TSample\n";
+        if (i % 3 == 0) text += "    Text = ' object Fake" + std::to_string(i) + ": TSample'\n";
+        if (i % 5 == 0) text += "    Text = 'a:b:c'\n";
+        if (i % 7 == 0) text += "    object N" + std::to_string(i) + ": TSample\n      Count = 1\n    end\n";
+        text += "    Count = " + std::to_string(i) + "\n  end\n";
+    }
+    ASSERT_GT(text.size(), std::size_t(2) << 20);
+    TSampleRoot root(nullptr);
+    ReadComponentFromText(&root, text + "end\n");
+    ASSERT_EQ(root.ComponentCount(), n + (n + 6) / 7);
+    for (int i = 0; i < n; i += 997) {
+        auto* c = dynamic_cast<TSample*>(root.FindComponent("c" + std::to_string(i)));
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_EQ(c->Count(), i);
+    }
+    EXPECT_EQ(root.FindComponent("Fake3"), nullptr);
+    const std::int64_t lines = std::count(text.begin(), text.end(), '\n');
+    TSampleRoot again(nullptr);
+    try {
+        ReadComponentFromText(&again, text + "  object C77: TSample\n  end\nend\n");
+        ADD_FAILURE() << "no error";
+    } catch (const EFormFileError& e) {
+        EXPECT_EQ(e.Line(), lines + 1) << e.Message();
+        EXPECT_NE(e.Reason().find("C77 already exists"), String::npos) << e.Message();
+    }
+    EXPECT_EQ(again.ComponentCount(), 0);
 }
 
 TEST_F(FormFiles, ReferencesResolveAcrossRoots) {
