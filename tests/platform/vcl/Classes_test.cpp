@@ -445,9 +445,9 @@ TEST(RunTime, CaseFoldsOnlyAsciiLetters) {
 }
 
 TEST(RunTime, TheCaseBlindHashFoldsExactlyWhatSameTextFolds) {
-    // Every byte at every place of a word that spans two eight-byte steps
-    // and a short tail: a letter hashes as its other case does, any other
-    // byte differs from its bit-5 twin ('@' and '`', '[' and '{', 0xC1 and 0xE1).
+    // Every byte at every place of a word: a letter hashes as its other
+    // case does, any other byte differs from its bit-5 twin ('@' and '`',
+    // '[' and '{', 0xC1 and 0xE1).
     const TextHash hash;
     for (std::size_t at = 0; at < 19; ++at)
         for (int c = 1; c < 256; ++c) {
@@ -460,7 +460,7 @@ TEST(RunTime, TheCaseBlindHashFoldsExactlyWhatSameTextFolds) {
             ASSERT_EQ(SameText(word, twin), letter) << at << ' ' << c;
             EXPECT_EQ(hash(word) == hash(twin), letter) << at << ' ' << c;
         }
-    EXPECT_NE(hash("C1"), hash(String("C1\0", 3)));  // zeros as padding tell nothing apart
+    EXPECT_NE(hash("C1"), hash(String("C1\0", 3)));  // a trailing zero byte counts
     EXPECT_EQ(hash("Button1"), hash("bUTTON1"));
 }
 
